@@ -1,0 +1,42 @@
+// The element chain of a call record: dispatch on the identifier byte and one decoder per
+// element kind, each filling its slot of CallRecord and moving ReadPos past its element.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+struct RunState;
+class Ui;
+
+// Runs the element chain of the current record from ReadPos. Returns with ReadPos on the
+// first byte the record did not consume: the identifier 200 of the next record, a byte that
+// is no element identifier, or an offset at or past DataSize. A byte that is no identifier
+// before DataSize is reported through `ui` (a modal box) before returning.
+void DecodeElements(RunState& state, Ui& ui);
+
+// The message for a byte that is no element identifier, as shown to the user (UTF-8).
+std::string UnknownElementMessage(int64_t recordStart, int64_t readPos, uint8_t id);
+
+// Decodes the one element at ReadPos, whose identifier is `id`, and advances ReadPos by at
+// least 1. REQUIRES: layout::IsElementId(id).
+void DecodeElement(RunState& state, uint8_t id);
+
+// Text rules of dates and times.
+std::string TwoDigitText(uint8_t b);   // decimal text cut to 2 characters, "0" before 1
+std::string YearText(uint8_t b);       // 2000 + b
+std::string FractionText(uint8_t b);   // b * 100 cut to 3 characters
+// "DD.MM.YYYY hh:mm:ss" of the six bytes y, mo, d, h, mi, s from `at`.
+std::string ServiceDateTimeText(const RunState& state, int64_t at);
+
+// The 16-bit sum of element 116: the bytes from RecordStart through P + 1 read as big-endian
+// words from RecordStart (an odd last byte as the high byte of a final word), added modulo
+// 65536.
+uint16_t RecordChecksum(const RunState& state, int64_t p);
+
+// FailureCauseTable: the texts of cause indexes 0 to 15, in CP1251.
+extern const std::string_view kFailureCauseTable[16];
+
+}  // namespace tarvik

@@ -1,0 +1,61 @@
+// RunState: the one shared state of the program, created once and passed by reference to
+// everything that decodes, writes and loads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "decode/record.h"
+#include "platform/calendar.h"
+#include "platform/output_file.h"
+
+namespace tarvik {
+
+struct RunState {
+  RunState() = default;
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  // Decoding. DataBuffer holds DataSize bytes of one AMA file and one zero byte behind them,
+  // or is empty (null) when no file was read.
+  std::unique_ptr<uint8_t[]> DataBuffer;
+  int32_t DataSize = 0;
+  int32_t ReadPos = 0;      // offset of the next byte to decode
+  int64_t RecordStart = 0;  // offset of the current record's head
+  DecodedRecord CallRecord;
+  DecodedRecord BlankRecord;
+
+  // Counting and naming. LineCounter is 1 at the start of a load and one more per line that
+  // is whole in the output file.
+  int32_t LineCounter = 0;
+  std::string OutputBaseName;      // output file name without folder and ".txt"
+  std::string SingleFileBaseName;  // the picked file's name up to its first "."
+
+  // Settings in force. Folders are path prefixes in the platform's own path encoding;
+  // Delimiter and NullText are the settings file's bytes.
+  std::string AmaDir;
+  std::string DestDir;
+  char Delimiter = ',';
+  std::string NullText;
+  std::string ExeDir;
+  std::string SettingsPath;
+
+  // Switches of the command line.
+  bool AllFilesMode = false;    // -f
+  bool FixedNameMode = false;   // -n
+  std::string FixedName;
+  bool ErrorFileMode = false;   // -e
+  bool ExitAfterRun = false;    // -x
+  bool SingleFileMode = false;  // on while the single file load converts
+
+  // The open output file of the current conversion run, if any.
+  std::unique_ptr<OutputWriter> OutputFile;
+
+  // Seams to the platform: where output files are opened and what day it is today.
+  OutputOpener* Output = &FileSystemOutput();
+  std::function<Date()> Today = LocalToday;
+};
+
+}  // namespace tarvik

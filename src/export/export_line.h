@@ -1,0 +1,25 @@
+// The export line: one line of 51 delimited fields per decoded call record.
+#pragma once
+
+#include <string>
+
+namespace tarvik {
+
+struct RunState;
+class Ui;
+
+// Composes the line of CallRecord with Delimiter and NullText, appends it to OutputFile and
+// counts it in LineCounter. May set CallRecord.FailureCause.CauseIndex to 16 (head flag 11
+// bit 3). When the output refuses the line: the file keeps only whole lines, LineCounter
+// counts only those, the failure box is shown and the result is false.
+// REQUIRES: state.OutputFile is open.
+bool WriteExportLine(RunState& state, Ui& ui);
+
+// The failure box's text for a load that has written `lines` whole lines.
+std::string WriteFailureMessage(int64_t lines);
+
+// Takes back from LineCounter the lines that a refused write cut off and shows the failure
+// box. Used for a refusal at a line and at the close of the file alike.
+void ReportWriteFailure(RunState& state, Ui& ui);
+
+}  // namespace tarvik

@@ -1,0 +1,24 @@
+// Calendar: plain dates, today's local date and day arithmetic.
+#pragma once
+
+#include <compare>
+
+namespace tarvik {
+
+struct Date {
+  int Year = 2000;
+  int Month = 1;  // 1 to 12
+  int Day = 1;    // 1 to 31
+  auto operator<=>(const Date&) const = default;
+};
+
+// Today's date from the computer's clock, in local time.
+Date LocalToday();
+
+// The date `days` calendar days after `date` (before it when negative).
+Date AddDays(Date date, int days);
+
+// Parses "YYYY-MM-DD"; false when the text is no such date of the calendar.
+bool ParseIsoDate(const char* text, Date* date);
+
+}  // namespace tarvik

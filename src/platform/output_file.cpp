@@ -1,0 +1,191 @@
+#include "platform/output_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tarvik {
+namespace {
+
+#ifndef _WIN32
+class PosixSink : public OutputSink {
+ public:
+  PosixSink(int fd, std::string path, int64_t initialSize)
+      : fd_(fd), path_(std::move(path)), initialSize_(initialSize) {}
+  ~PosixSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Write(const char* data, size_t size, size_t* written) override {
+    *written = 0;
+    while (*written < size) {
+      ssize_t n = ::write(fd_, data + *written, size - *written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::FromErrno(path_, errno);
+      }
+      if (n == 0) return Status::FromErrno(path_, ENOSPC);
+      *written += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::FromErrno(path_, errno);
+    return Status::Ok();
+  }
+
+  int64_t InitialSize() const override { return initialSize_; }
+
+  Status Close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Status::FromErrno(path_, errno);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  int64_t initialSize_;
+};
+
+class PosixOutput : public OutputOpener {
+ public:
+  Status OpenForAppend(const std::string& path, std::unique_ptr<OutputSink>* sink) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Status::FromErrno(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return Status::FromErrno(path, err);
+    }
+    *sink = std::make_unique<PosixSink>(fd, path, static_cast<int64_t>(st.st_size));
+    return Status::Ok();
+  }
+};
+#endif
+
+class MemorySink : public OutputSink {
+ public:
+  MemorySink(MemoryOutput* owner, std::string* text, std::string path)
+      : owner_(owner), text_(text), path_(std::move(path)), initialSize_(text->size()) {}
+
+  Status Write(const char* data, size_t size, size_t* written) override {
+    size_t take = size;
+    if (owner_->FailAfterBytes >= 0) {
+      int64_t room = std::max<int64_t>(0, owner_->FailAfterBytes - owner_->BytesTaken);
+      take = static_cast<size_t>(std::min<int64_t>(room, static_cast<int64_t>(size)));
+    }
+    text_->append(data, take);
+    owner_->BytesTaken += static_cast<int64_t>(take);
+    *written = take;
+    if (take < size) return Status::FromErrno(path_, ENOSPC);
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    text_->resize(static_cast<size_t>(size));
+    return Status::Ok();
+  }
+
+  int64_t InitialSize() const override { return static_cast<int64_t>(initialSize_); }
+
+  Status Close() override {
+    if (owner_->FailClose) return Status::FromErrno(path_, EIO);
+    return Status::Ok();
+  }
+
+ private:
+  MemoryOutput* owner_;
+  std::string* text_;
+  std::string path_;
+  size_t initialSize_;
+};
+
+}  // namespace
+
+OutputOpener& FileSystemOutput() {
+  static PosixOutput output;
+  return output;
+}
+
+Status MemoryOutput::OpenForAppend(const std::string& path, std::unique_ptr<OutputSink>* sink) {
+  if (FailOpen) return Status::FromErrno(path, ENOENT);
+  *sink = std::make_unique<MemorySink>(this, &Files[path], path);
+  return Status::Ok();
+}
+
+OutputWriter::OutputWriter(std::unique_ptr<OutputSink> sink, size_t bufferSize)
+    : sink_(std::move(sink)), bufferSize_(bufferSize), fileSize_(sink_->InitialSize()) {
+  buffer_.reserve(bufferSize_ + 4096);
+  lineEnds_.reserve(bufferSize_ / 64 + 16);
+}
+
+OutputWriter::~OutputWriter() {
+  if (!closed_) Close();
+}
+
+void OutputWriter::PutDecimal(uint64_t value) {
+  char digits[20];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  buffer_.append(digits, result.ptr);
+}
+
+Status OutputWriter::EndLine() {
+  if (writeFailed_) {
+    buffer_.resize(lineStart_);
+    return failure_;
+  }
+  buffer_ += "\r\n";
+  lineEnds_.push_back(buffer_.size());
+  lineStart_ = buffer_.size();
+  if (buffer_.size() < bufferSize_) return Status::Ok();
+  Status status = Flush();
+  // The line just ended was not taken: it does not count among the lost ones.
+  if (!status.ok() && linesLost_ > 0) --linesLost_;
+  return status;
+}
+
+Status OutputWriter::Flush() {
+  // Only whole lines are handed over; a line still being composed stays in the buffer.
+  size_t whole = lineStart_;
+  size_t written = 0;
+  Status status = sink_->Write(buffer_.data(), whole, &written);
+  if (status.ok()) {
+    fileSize_ += static_cast<int64_t>(whole);
+    buffer_.erase(0, whole);
+    lineEnds_.clear();
+    lineStart_ = buffer_.size();
+    return status;
+  }
+  // Keep the lines that reached the file whole; cut off the part of the first one that did not.
+  auto firstCut = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), written);
+  size_t kept = firstCut == lineEnds_.begin() ? 0 : *(firstCut - 1);
+  linesLost_ = static_cast<int64_t>(lineEnds_.end() - firstCut);
+  fileSize_ += static_cast<int64_t>(kept);
+  if (kept != written) sink_->Truncate(fileSize_);  // best effort: the disk may refuse this too
+  buffer_.clear();
+  lineEnds_.clear();
+  lineStart_ = 0;
+  writeFailed_ = true;
+  failure_ = status;
+  return status;
+}
+
+Status OutputWriter::Close() {
+  closed_ = true;
+  // A write refused earlier was reported by EndLine already.
+  Status flushed = writeFailed_ ? Status::Ok() : Flush();
+  Status closedStatus = sink_->Close();
+  return flushed.ok() ? closedStatus : flushed;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,53 @@
+// Ui: everything the core asks of the screen. The window and the console front end implement
+// it; tests use a recording one. Texts handed to it are UTF-8; "\r" separates the lines of a
+// message box.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/calendar.h"
+
+namespace tarvik {
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  // Lets the window handle what is pending (repaint, clicks). Called once per element, per
+  // record and per file, so it must cost next to nothing when there is nothing to do: a front
+  // end decides how often it really pumps.
+  virtual void ProcessPendingEvents() = 0;
+
+  // A modal information box with one OK button; returns when it is closed.
+  virtual void ShowMessage(std::string_view text) = 0;
+  // The standard error box, showing an error's own text.
+  virtual void ShowError(std::string_view text) = 0;
+
+  // The main window's caption, which serves as the status line.
+  virtual void SetCaption(std::string_view text) = 0;
+
+  // ProgressBar1.
+  virtual void SetProgressMin(int64_t value) = 0;
+  virtual void SetProgressMax(int64_t value) = 0;
+  virtual void SetProgressPosition(int64_t value) = 0;
+
+  // The program-wide busy (hourglass) cursor.
+  virtual void SetBusyCursor(bool busy) = 0;
+
+  // A modal open-file dialog with default settings; the chosen file's path, or nothing when
+  // the user cancelled.
+  virtual std::optional<std::string> ChooseFile() = 0;
+
+  // The date picker DateTimePicker1 and the days spinner UpDown1 that the batch load reads.
+  virtual Date StartDate() = 0;
+  virtual int DayCount() = 0;
+  virtual void SetDayCount(int days) = 0;
+
+  // A date in the short date format of the user's regional settings.
+  virtual std::string ShortDateText(Date date) = 0;
+};
+
+}  // namespace tarvik

@@ -1,0 +1,52 @@
+// RecordingUi: a Ui for tests that keeps every message, error, caption and progress step in
+// the order they came, and answers the dialogs and controls from fields set by the test.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace tarvik::testing {
+
+class RecordingUi : public Ui {
+ public:
+  void ProcessPendingEvents() override { ++PendingEventCalls; }
+  void ShowMessage(std::string_view text) override;
+  void ShowError(std::string_view text) override;
+  void SetCaption(std::string_view text) override;
+  void SetProgressMin(int64_t value) override;
+  void SetProgressMax(int64_t value) override;
+  void SetProgressPosition(int64_t value) override;
+  void SetBusyCursor(bool busy) override;
+  std::optional<std::string> ChooseFile() override;
+  Date StartDate() override { return Start; }
+  int DayCount() override { return Days; }
+  void SetDayCount(int days) override { Days = days; }
+  std::string ShortDateText(Date date) override;  // DD.MM.YYYY
+
+  // Everything shown, in order, each as "kind: text" (kinds: message, error, caption,
+  // progress-min, progress-max, progress, busy, dialog).
+  std::vector<std::string> Events;
+  std::vector<std::string> Messages;
+  std::vector<std::string> Errors;
+  std::vector<std::string> Captions;
+  int64_t ProgressMin = 0;
+  int64_t ProgressMax = 0;
+  int64_t ProgressPosition = 0;
+  bool Busy = false;
+  int64_t PendingEventCalls = 0;
+
+  // Answers of the open-file dialog, one per call; an empty optional cancels. When none is
+  // left the dialog is cancelled.
+  std::deque<std::optional<std::string>> DialogAnswers;
+  int DialogCalls = 0;
+
+  Date Start{2006, 3, 5};
+  int Days = 1;
+};
+
+}  // namespace tarvik::testing
