@@ -4,7 +4,11 @@
 #include <cerrno>
 #include <charconv>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/wide_text.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +75,78 @@ class PosixOutput : public OutputOpener {
     return Status::Ok();
   }
 };
+#else
+// Every write goes to the end of the file (offset 0xFFFFFFFF:0xFFFFFFFF), as an append-only
+// handle does, while the handle still may cut the file back after a refused write.
+class WindowsSink : public OutputSink {
+ public:
+  WindowsSink(HANDLE file, std::string path, int64_t initialSize)
+      : file_(file), path_(std::move(path)), initialSize_(initialSize) {}
+  ~WindowsSink() override {
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+  }
+
+  Status Write(const char* data, size_t size, size_t* written) override {
+    *written = 0;
+    while (*written < size) {
+      OVERLAPPED atEnd{};
+      atEnd.Offset = 0xFFFFFFFF;
+      atEnd.OffsetHigh = 0xFFFFFFFF;
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - *written, 1u << 30));
+      DWORD n = 0;
+      if (!::WriteFile(file_, data + *written, chunk, &n, &atEnd)) {
+        return Status::FromWindowsError(path_, ::GetLastError());
+      }
+      if (n == 0) return Status::FromWindowsError(path_, ERROR_DISK_FULL);
+      *written += n;
+    }
+    return Status::Ok();
+  }
+
+  Status Truncate(int64_t size) override {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (!::SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end)) {
+      return Status::FromWindowsError(path_, ::GetLastError());
+    }
+    return Status::Ok();
+  }
+
+  int64_t InitialSize() const override { return initialSize_; }
+
+  Status Close() override {
+    HANDLE file = file_;
+    file_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(file)) return Status::FromWindowsError(path_, ::GetLastError());
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE file_;
+  std::string path_;
+  int64_t initialSize_;
+};
+
+// `path` is UTF-8, as every path of the run state is.
+class WindowsOutput : public OutputOpener {
+ public:
+  Status OpenForAppend(const std::string& path, std::unique_ptr<OutputSink>* sink) override {
+    // OPEN_ALWAYS creates a missing file and keeps an existing one's text. Others may read
+    // and append to it meanwhile.
+    HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Status::FromWindowsError(path, ::GetLastError());
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size)) {
+      DWORD err = ::GetLastError();
+      ::CloseHandle(file);
+      return Status::FromWindowsError(path, err);
+    }
+    *sink = std::make_unique<WindowsSink>(file, path, static_cast<int64_t>(size.QuadPart));
+    return Status::Ok();
+  }
+};
 #endif
 
 class MemorySink : public OutputSink {
@@ -113,7 +189,11 @@ class MemorySink : public OutputSink {
 }  // namespace
 
 OutputOpener& FileSystemOutput() {
+#ifdef _WIN32
+  static WindowsOutput output;
+#else
   static PosixOutput output;
+#endif
   return output;
 }
 

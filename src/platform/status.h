@@ -14,6 +14,10 @@ class Status {
   static Status Error(std::string message) { return Status(std::move(message)); }
   // An error from the C library: "<what>: <strerror(errnum)>".
   static Status FromErrno(const std::string& what, int errnum);
+#ifdef _WIN32
+  // An error of the Windows API: "<what>: <the system's text for GetLastError()'s code>".
+  static Status FromWindowsError(const std::string& what, unsigned long code);
+#endif
 
   bool ok() const { return !failed_; }
   const std::string& message() const { return message_; }

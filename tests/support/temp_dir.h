@@ -14,9 +14,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The folder with its final separator, as the run state's folders are held.
-  std::string Prefix() const { return path_.string() + "/"; }
-  // Writes `bytes` to the file `name` in the folder and returns its path.
+  // The folder with its final separator, in UTF-8, as the run state's folders are held.
+  std::string Prefix() const;
+  // Writes `bytes` to the file `name` (UTF-8) in the folder and returns its path (UTF-8).
   std::string Write(const std::string& name, const std::string& bytes) const;
   // The whole text of the file `name` in the folder ("" when missing).
   std::string Read(const std::string& name) const;
