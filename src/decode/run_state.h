@@ -50,6 +50,9 @@ struct RunState {
   bool ExitAfterRun = false;    // -x
   bool SingleFileMode = false;  // on while the single file load converts
 
+  // On while a batch or single file load runs; a second load is refused meanwhile.
+  bool LoadRunning = false;
+
   // The open output file of the current conversion run, if any.
   std::unique_ptr<OutputWriter> OutputFile;
 

@@ -1,0 +1,161 @@
+#include "app/settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "decode/run_state.h"
+#include "platform/cp1251.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view kKeys[kSettingsRowCount] = {
+    "Путь к файлам *.ама",
+    "Путь к папке назначения",
+    "Разделитель (t-tab)",
+    "Символ NULL",
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Saves the grid and loads it again; an error is shown in the error box.
+bool SaveAndReload(RunState& state, SettingsGrid* grid, Ui& ui) {
+  Status s = SaveSettings(state.SettingsPath, *grid);
+  if (s.ok()) s = LoadSettings(state.SettingsPath, grid);
+  if (!s.ok()) {
+    ui.ShowError(s.message());
+    return false;
+  }
+  return true;
+}
+
+bool ChooseFolder(RunState& state, SettingsGrid* grid, Ui& ui, size_t row,
+                  std::string RunState::*setting) {
+  std::optional<std::string> chosen = ui.ChooseFile();
+  if (!chosen) return false;
+  std::string folder = FolderOf(*chosen);
+  state.*setting = folder;
+  grid->SetValue(row, SettingsTextFromPath(folder));
+  return SaveAndReload(state, grid, ui);
+}
+
+}  // namespace
+
+std::string SettingsKey(size_t row) {
+  return row < kSettingsRowCount ? Utf8ToCp1251(kKeys[row]) : std::string();
+}
+
+std::string SettingsGrid::Key(size_t row) const {
+  if (row >= Lines.size()) return {};
+  size_t eq = Lines[row].find('=');
+  return eq == std::string::npos ? std::string() : Lines[row].substr(0, eq);
+}
+
+std::string SettingsGrid::Value(size_t row) const {
+  if (row >= Lines.size()) return {};
+  size_t eq = Lines[row].find('=');
+  return eq == std::string::npos ? Lines[row] : Lines[row].substr(eq + 1);
+}
+
+void SettingsGrid::SetValue(size_t row, std::string_view value) {
+  while (Lines.size() <= row) Lines.push_back(SettingsKey(Lines.size()) + "=");
+  Lines[row] = Key(row) + "=" + std::string(value);
+}
+
+std::vector<std::string> SplitSettingsText(std::string_view bytes) {
+  size_t zero = bytes.find('\0');
+  if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    lines.emplace_back(bytes.substr(start, i - start));
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  return lines;
+}
+
+Status LoadSettings(const std::string& path, SettingsGrid* grid) {
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) return Status::FromErrno(path, errno);
+  std::string bytes;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.append(chunk, n);
+  if (std::ferror(f.get())) return Status::FromErrno(path, errno);
+  grid->Lines = SplitSettingsText(bytes);
+  while (grid->Lines.size() < kSettingsRowCount)
+    grid->Lines.push_back(SettingsKey(grid->Lines.size()) + "=");
+  return Status::Ok();
+}
+
+Status SaveSettings(const std::string& path, const SettingsGrid& grid) {
+  File f(std::fopen(path.c_str(), "wb"));
+  if (!f) return Status::FromErrno(path, errno);
+  for (const std::string& line : grid.Lines) {
+    if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() ||
+        std::fwrite("\r\n", 1, 2, f.get()) != 2)
+      return Status::FromErrno(path, errno);
+  }
+  if (std::fclose(f.release()) != 0) return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+SettingsGrid DefaultSettings(const std::string& exeDir) {
+  SettingsGrid grid;
+  grid.SetValue(kAmaDirRow, kDefaultAmaDir);
+  grid.SetValue(kDestDirRow, SettingsTextFromPath(exeDir));
+  grid.SetValue(kDelimiterRow, ",");
+  grid.SetValue(kNullTextRow, "");
+  return grid;
+}
+
+void ApplySettings(const SettingsGrid& grid, RunState& state) {
+  std::string ama = grid.Value(kAmaDirRow);
+  state.AmaDir = ama.empty() ? std::string(kDefaultAmaDir) : PathFromSettingsText(ama);
+  std::string dest = grid.Value(kDestDirRow);
+  state.DestDir = dest.empty() ? state.ExeDir : PathFromSettingsText(dest);
+  std::string delimiter = grid.Value(kDelimiterRow);
+  state.Delimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
+  state.NullText = grid.Value(kNullTextRow);
+}
+
+bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui) {
+  if (state.SettingsPath.empty()) state.SettingsPath = state.ExeDir + std::string(kSettingsFileName);
+  if (!LoadSettings(state.SettingsPath, grid).ok()) {
+    *grid = DefaultSettings(state.ExeDir);
+    Status s = SaveSettings(state.SettingsPath, *grid);
+    if (s.ok()) s = LoadSettings(state.SettingsPath, grid);
+    if (!s.ok()) {
+      grid->Lines.clear();
+      ui.ShowError(s.message());
+      return false;
+    }
+  }
+  ApplySettings(*grid, state);
+  return true;
+}
+
+bool ChooseAmaFolder(RunState& state, SettingsGrid* grid, Ui& ui) {
+  return ChooseFolder(state, grid, ui, kAmaDirRow, &RunState::AmaDir);
+}
+
+bool ChooseDestFolder(RunState& state, SettingsGrid* grid, Ui& ui) {
+  return ChooseFolder(state, grid, ui, kDestDirRow, &RunState::DestDir);
+}
+
+bool SaveAndApplySettings(RunState& state, SettingsGrid* grid, Ui& ui) {
+  if (!SaveAndReload(state, grid, ui)) return false;
+  ApplySettings(*grid, state);
+  return true;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,179 @@
+#include "load/batch_load.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "decode/run_state.h"
+#include "export/convert.h"
+#include "export/output_name.h"
+#include "load/load_guard.h"
+#include "platform/cp1251.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarvik {
+namespace {
+
+// Releases DataBuffer when the conversion of one file is over, on every path.
+class BufferRelease {
+ public:
+  explicit BufferRelease(RunState& state) : state_(state) {}
+  ~BufferRelease() { state_.DataBuffer.reset(); }
+  BufferRelease(const BufferRelease&) = delete;
+  BufferRelease& operator=(const BufferRelease&) = delete;
+
+ private:
+  RunState& state_;
+};
+
+// YYYYMMDD, as a day's files carry it in their names.
+std::string DayText(Date day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d%02d%02d", day.Year, day.Month, day.Day);
+  return text;
+}
+
+// Creates DestDir + "error.txt" afresh with the one line of a day without files.
+Status WriteErrorFile(RunState& state, const std::string& shortDate) {
+  std::unique_ptr<OutputSink> sink;
+  Status s = state.Output->OpenForAppend(state.DestDir + "error.txt", &sink);
+  if (!s.ok()) return s;
+  s = sink->Truncate(0);
+  std::string line = Utf8ToCp1251(NotFoundLine(shortDate)) + "\r\n";
+  size_t written = 0;
+  if (s.ok()) s = sink->Write(line.data(), line.size(), &written);
+  Status closed = sink->Close();
+  return s.ok() ? closed : s;
+}
+
+// Reads the entry at `path` whole into a fresh DataBuffer, reading at most `size` bytes.
+// False when it cannot be opened or read; nothing is then in DataBuffer.
+bool ReadEntry(RunState& state, const std::string& path, int64_t size) {
+  std::unique_ptr<ReadOnlyFile> file;
+  if (!ReadOnlyFile::Open(path, &file).ok()) return false;
+  std::unique_ptr<uint8_t[]> buffer = NewDataBuffer(size);
+  int64_t got = 0;
+  if (!buffer || !file->ReadAll(buffer.get(), size, &got).ok()) return false;
+  state.DataBuffer = std::move(buffer);
+  state.DataSize = static_cast<int32_t>(got);
+  return true;
+}
+
+}  // namespace
+
+bool LoadUnderWay(const RunState& state) { return state.LoadRunning; }
+
+std::string DaySearchMask(const RunState& state, Date day) {
+  return state.AllFilesMode ? std::string("*.ama") : "*" + DayText(day) + "*.ama";
+}
+
+std::string NotFoundMessage(const std::string& shortDate) {
+  return "Файлы за " + shortDate + " не найдены!";
+}
+
+std::string NotFoundLine(const std::string& shortDate) {
+  return "files for " + shortDate + " are not found";
+}
+
+std::string SizeMismatchMessage(int64_t foundBytes, int64_t loadedBytes) {
+  return "Ошибка!\rНайдено:" + std::to_string(foundBytes) + "байт.\rЗагружено: " +
+         std::to_string(loadedBytes) + "байт.";
+}
+
+std::string LoadedCaption(int64_t lines) {
+  return "Загружено: " + std::to_string(lines) + " записей.";
+}
+
+std::string TooBigMessage(const std::string& path, int64_t size) {
+  return "Файл " + path + " слишком велик (" + std::to_string(size) +
+         " байт) и не загружен.";
+}
+
+Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
+               LoadResult* result) {
+  BusyCursor busy(ui);
+  ui.SetProgressMax(100);
+  ui.SetProgressPosition(0);
+  const std::string shortDate = ui.ShortDateText(day);
+  ui.SetCaption(state.AllFilesMode ? "Поиск и загрузка файлов. Ожидайте..."
+                                   : "Поиск и загрузка файлов за " + shortDate + ". Ожидайте...");
+  const SearchPattern pattern = SplitSearchPattern(folder + DaySearchMask(state, day));
+
+  // First pass: the day's bytes, for the progress bar and the final check.
+  int64_t foundBytes = 0;
+  for (const DirEntry& entry : SearchDirectory(pattern)) {
+    foundBytes += entry.Size;
+    ui.SetProgressMax(foundBytes);
+    ui.ProcessPendingEvents();
+  }
+  if (foundBytes == 0) {
+    if (state.ErrorFileMode) {
+      Status s = WriteErrorFile(state, shortDate);
+      if (!s.ok()) return s;
+      result->ErrorFileWritten = true;
+    } else {
+      ui.ShowMessage(NotFoundMessage(shortDate));
+    }
+    return Status::Ok();
+  }
+
+  // Second pass: each entry read whole and converted, in directory order. Entries are opened
+  // in the folder the search looked in, whatever the folder text ended with.
+  const int32_t linesBefore = state.LineCounter;
+  int64_t loadedBytes = 0;
+  int64_t skippedBytes = 0;  // files too big to convert, reported one by one
+  for (const DirEntry& entry : SearchDirectory(pattern)) {
+    const std::string path = pattern.Folder + entry.Name;
+    if (entry.Size > kMaxDataSize) {
+      ui.ShowMessage(TooBigMessage(path, entry.Size));
+      skippedBytes += entry.Size;
+    } else if (ReadEntry(state, path, entry.Size)) {
+      BufferRelease release(state);
+      Status s = ConvertBuffer(state, ui);
+      if (!s.ok()) {
+        result->LinesWritten += state.LineCounter - linesBefore;
+        return s;
+      }
+      loadedBytes += state.DataSize;
+    }
+    ui.SetProgressPosition(loadedBytes + skippedBytes);
+    ui.ProcessPendingEvents();
+  }
+  result->LinesWritten += state.LineCounter - linesBefore;
+  if (loadedBytes != foundBytes - skippedBytes)
+    ui.ShowMessage(SizeMismatchMessage(foundBytes - skippedBytes, loadedBytes));
+  ui.SetProgressPosition(0);
+  return Status::Ok();
+}
+
+LoadResult AmaLoadAll(RunState& state, Ui& ui) {
+  LoadResult result;
+  LoadGuard guard(state);
+  if (!guard.acquired()) return result;
+  result.Started = true;
+
+  if (state.AmaDir.empty()) {
+    ui.ShowMessage("Не указан путь к файлам *.AMA\r(пункт меню ПАРАМЕТРЫ)");
+    ui.SetDayCount(1);
+    return result;
+  }
+  const Date start = ui.StartDate();
+  const int days = ui.DayCount();
+  ui.SetCaption("Идет загрузка файлов. Ожидайте...");
+  state.OutputBaseName = BatchName(start, days);
+  ResetRunCounters(state);
+  Date day = start;
+  for (int i = 0; i < days; ++i, day = AddDays(day, 1)) {
+    Status s = LoadDay(state, ui, state.AmaDir, day, &result);
+    if (!s.ok()) {
+      ui.ShowError(s.message());
+      result.Error = s;
+      return result;
+    }
+  }
+  ui.SetCaption(LoadedCaption(result.LinesWritten));
+  ui.SetDayCount(1);
+  return result;
+}
+
+}  // namespace tarvik

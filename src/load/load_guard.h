@@ -1,0 +1,41 @@
+// LoadGuard: marks a load as under way for its lifetime, so that a second load started from
+// a window event during the first one is refused.
+#pragma once
+
+#include "decode/run_state.h"
+#include "platform/ui.h"
+
+namespace tarvik {
+
+class LoadGuard {
+ public:
+  explicit LoadGuard(RunState& state) : state_(state), acquired_(!state.LoadRunning) {
+    if (acquired_) state_.LoadRunning = true;
+  }
+  ~LoadGuard() {
+    if (acquired_) state_.LoadRunning = false;
+  }
+  LoadGuard(const LoadGuard&) = delete;
+  LoadGuard& operator=(const LoadGuard&) = delete;
+
+  // False when another load was under way already.
+  bool acquired() const { return acquired_; }
+
+ private:
+  RunState& state_;
+  bool acquired_;
+};
+
+// Shows the busy cursor for its lifetime.
+class BusyCursor {
+ public:
+  explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.SetBusyCursor(true); }
+  ~BusyCursor() { ui_.SetBusyCursor(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  Ui& ui_;
+};
+
+}  // namespace tarvik

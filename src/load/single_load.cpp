@@ -1,0 +1,74 @@
+#include "load/single_load.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "decode/run_state.h"
+#include "export/convert.h"
+#include "export/output_name.h"
+#include "load/batch_load.h"
+#include "load/load_guard.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+
+namespace tarvik {
+
+void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
+  BusyCursor busy(ui);
+  state.ReadPos = 0;
+  state.DataSize = 0;
+  std::optional<std::string> chosen = ui.ChooseFile();
+  if (!chosen) {
+    result->Cancelled = true;
+    return;
+  }
+  {
+    std::unique_ptr<ReadOnlyFile> file;
+    Status s = ReadOnlyFile::Open(*chosen, &file);
+    if (!s.ok()) {
+      result->Error = s;
+      return;
+    }
+    state.SingleFileBaseName = SingleFileBaseNameOf(*chosen);
+    const int64_t size = file->Size();
+    if (size > kMaxDataSize) {
+      ui.ShowMessage(TooBigMessage(*chosen, size));
+      return;
+    }
+    std::unique_ptr<uint8_t[]> buffer = NewDataBuffer(size);
+    if (!buffer) {
+      result->Error = Status::FromErrno(*chosen, ENOMEM);
+      return;
+    }
+    int64_t got = 0;
+    s = file->ReadAll(buffer.get(), size, &got);
+    if (!s.ok()) {
+      result->Error = s;
+      return;
+    }
+    state.DataBuffer = std::move(buffer);
+    state.DataSize = static_cast<int32_t>(got);
+    ui.ProcessPendingEvents();
+  }
+  Status s = ConvertBuffer(state, ui);
+  state.DataBuffer.reset();
+  result->LinesWritten = state.LineCounter - 1;
+  if (!s.ok()) result->Error = s;
+}
+
+LoadResult AmaLoadOne(RunState& state, Ui& ui) {
+  LoadResult result;
+  LoadGuard guard(state);
+  if (!guard.acquired()) return result;
+  result.Started = true;
+
+  ResetRunCounters(state);
+  state.SingleFileMode = true;
+  ReadChosenFile(state, ui, &result);
+  state.SingleFileMode = false;
+  if (!result.Error.ok()) ui.ShowError(result.Error.message());
+  ui.SetCaption(LoadedCaption(result.LinesWritten));
+  return result;
+}
+
+}  // namespace tarvik

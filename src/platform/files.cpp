@@ -1,0 +1,58 @@
+#include "platform/files.h"
+
+#include <cstring>
+#include <new>
+
+namespace tarvik {
+
+bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\' || c == ':';
+#else
+  return c == '/';
+#endif
+}
+
+SearchPattern SplitSearchPattern(std::string_view pattern) {
+  size_t cut = pattern.size();
+  while (cut > 0 && !IsPathSeparator(pattern[cut - 1])) --cut;
+  return SearchPattern{std::string(pattern.substr(0, cut)), std::string(pattern.substr(cut))};
+}
+
+std::string FolderOf(std::string_view path) { return SplitSearchPattern(path).Folder; }
+
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool MatchesMask(std::string_view mask, std::string_view name) {
+  // Greedy matching with one backtrack point: the last "*" seen and where in the name it
+  // began to match. Linear in practice, never exponential.
+  size_t m = 0, n = 0;
+  size_t starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < mask.size() && (mask[m] == '?' || FoldCase(mask[m]) == FoldCase(name[n]))) {
+      ++m;
+      ++n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size) {
+  // new T[]() value-initialises: every byte is zero.
+  return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]());
+}
+
+}  // namespace tarvik

@@ -1,0 +1,84 @@
+// Files and folders for the loads: directory search by a wildcard pattern, reading a file
+// whole into a fresh buffer, the program's own folder, and the encoding of folder texts
+// kept in the settings file. The portable parts live in files.cpp; the calls into the
+// operating system in files_posix.cpp (and a Windows counterpart beside it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace tarvik {
+
+// True where the file system ignores letter case in names, so that a folder given in lower
+// case names the same folder.
+#ifdef _WIN32
+inline constexpr bool kPathsIgnoreCase = true;
+#else
+inline constexpr bool kPathsIgnoreCase = false;
+#endif
+
+// True for the characters that end a folder in a path on this system ("/"; on Windows also
+// "\" and the ":" of a drive).
+bool IsPathSeparator(char c);
+
+// A search pattern split at its last path separator: Folder keeps the separator ("" when the
+// pattern has none: the current folder), Mask is the rest.
+struct SearchPattern {
+  std::string Folder;
+  std::string Mask;
+};
+SearchPattern SplitSearchPattern(std::string_view pattern);
+
+// Whether `name` matches `mask`: "*" stands for any run of characters (also an empty one),
+// "?" for exactly one; letters A to Z match either case.
+bool MatchesMask(std::string_view mask, std::string_view name);
+
+// One entry that a directory search found.
+struct DirEntry {
+  std::string Name;      // name inside the searched folder, without the folder
+  int64_t Size = 0;      // bytes; 0 for a folder
+  bool IsFolder = false;
+};
+
+// The entries of pattern's folder whose names match its mask, of every kind (files, folders,
+// links and the rest), in the order the directory gives them. A folder that does not exist
+// or cannot be read has no entries.
+std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern);
+
+// A file opened read-only for one whole read.
+class ReadOnlyFile {
+ public:
+  // Opens `path` for reading; a folder or anything else that cannot be read as a file is an
+  // error carrying the system's text.
+  static Status Open(const std::string& path, std::unique_ptr<ReadOnlyFile>* file);
+
+  virtual ~ReadOnlyFile() = default;
+  // The file's size in bytes, as it stands now.
+  virtual int64_t Size() const = 0;
+  // Reads up to `capacity` bytes into `buffer` from the start of the file, stopping early
+  // only at its end; `*got` is the number read, also on error.
+  virtual Status ReadAll(uint8_t* buffer, int64_t capacity, int64_t* got) = 0;
+};
+
+// A buffer of `size` + 1 bytes, all zero: room for a file and the zero byte behind it. Null
+// when the memory cannot be had.
+std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size);
+
+// The folder of the running program, with its final separator. `argv0` is used only when the
+// system cannot tell the program's own path.
+std::string ProgramFolder(const char* argv0);
+
+// Folder texts of the settings file are CP1251 bytes; these turn them into a path of this
+// system and back (identity where paths are CP1251 themselves).
+std::string PathFromSettingsText(std::string_view bytes);
+std::string SettingsTextFromPath(std::string_view path);
+
+// The folder of a file's path, with its final separator ("" for a bare name).
+std::string FolderOf(std::string_view path);
+
+}  // namespace tarvik

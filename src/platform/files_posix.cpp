@@ -1,0 +1,103 @@
+// The POSIX side of files.h.
+#ifndef _WIN32
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/cp1251.h"
+#include "platform/files.h"
+
+namespace tarvik {
+namespace {
+
+class PosixReadOnlyFile : public ReadOnlyFile {
+ public:
+  PosixReadOnlyFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixReadOnlyFile() override { ::close(fd_); }
+  PosixReadOnlyFile(const PosixReadOnlyFile&) = delete;
+  PosixReadOnlyFile& operator=(const PosixReadOnlyFile&) = delete;
+
+  int64_t Size() const override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_size);
+  }
+
+  Status ReadAll(uint8_t* buffer, int64_t capacity, int64_t* got) override {
+    *got = 0;
+    while (*got < capacity) {
+      size_t want = static_cast<size_t>(std::min<int64_t>(capacity - *got, 1 << 30));
+      ssize_t n = ::pread(fd_, buffer + *got, want, static_cast<off_t>(*got));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::FromErrno(path_, errno);
+      }
+      if (n == 0) break;
+      *got += n;
+    }
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern) {
+  std::vector<DirEntry> entries;
+  std::string folder = pattern.Folder.empty() ? std::string("./") : pattern.Folder;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return entries;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!MatchesMask(pattern.Mask, e->d_name)) continue;
+    DirEntry entry;
+    entry.Name = e->d_name;
+    std::string path = folder + entry.Name;
+    struct stat st {};
+    // A link reports what it points at; one that points nowhere reports itself.
+    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
+    entry.IsFolder = S_ISDIR(st.st_mode);
+    entry.Size = entry.IsFolder ? 0 : static_cast<int64_t>(st.st_size);
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+Status ReadOnlyFile::Open(const std::string& path, std::unique_ptr<ReadOnlyFile>* file) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::FromErrno(path, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return Status::FromErrno(path, err);
+  }
+  *file = std::make_unique<PosixReadOnlyFile>(fd, path);
+  return Status::Ok();
+}
+
+std::string ProgramFolder(const char* argv0) {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string path = n > 0 ? std::string(buf, static_cast<size_t>(n))
+                           : std::string(argv0 ? argv0 : "");
+  std::string folder = FolderOf(path);
+  return folder.empty() ? std::string("./") : folder;
+}
+
+// Paths here are UTF-8.
+std::string PathFromSettingsText(std::string_view bytes) { return Cp1251ToUtf8(bytes); }
+std::string SettingsTextFromPath(std::string_view path) { return Utf8ToCp1251(path); }
+
+}  // namespace tarvik
+
+#endif  // !_WIN32
