@@ -1,0 +1,77 @@
+// tarvik-cli: the start-up run of the desktop program for schedulers and servers, always
+// ending afterwards. See UsageText for the options and the exit status.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/settings.h"
+#include "cli/cli_options.h"
+#include "cli/console_ui.h"
+#include "decode/run_state.h"
+#include "load/single_load.h"
+#include "platform/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitError = 1,
+  kExitUsage = 2,
+  kExitAttention = 3,
+};
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  tarvik::cli::CliOptions options;
+  std::string usageError;
+  if (!tarvik::cli::ParseCliOptions(args, &options, &usageError)) {
+    std::fprintf(stderr, "tarvik-cli: %s\nTry \"tarvik-cli --help\".\n", usageError.c_str());
+    return kExitUsage;
+  }
+  if (options.Help) {
+    std::fputs(tarvik::cli::UsageText().c_str(), stdout);
+    return kExitOk;
+  }
+  if (options.Version) {
+    std::puts("Tarvik v " TARVIK_VERSION_TEXT);
+    return kExitOk;
+  }
+
+  tarvik::RunState state;
+  tarvik::InitRunState(state, tarvik::ProgramFolder(argc > 0 ? argv[0] : nullptr));
+  if (options.Settings) state.SettingsPath = *options.Settings;
+  const tarvik::Date start =
+      options.StartDate.value_or(tarvik::AddDays(tarvik::LocalToday(), -1));
+  tarvik::cli::ConsoleUi ui(stderr, ::isatty(STDERR_FILENO) != 0, start, options.Days,
+                            options.File);
+
+  tarvik::SettingsGrid grid;
+  if (!tarvik::LoadStartupSettings(state, &grid, ui)) {
+    ui.Finish();
+    return kExitError;
+  }
+  tarvik::ClearSwitches(state);
+  tarvik::ParseCommandLine(options.Switches, state);
+  tarvik::LoadResult result = options.File ? tarvik::AmaLoadOne(state, ui)
+                                           : tarvik::StartupRun(state, ui).Load;
+  ui.Finish();
+  if (!result.Error.ok()) return kExitError;
+  if (ui.BoxesShown() > 0 || result.ErrorFileWritten) return kExitAttention;
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);
+#endif
+  return Run(argc, argv);
+}
