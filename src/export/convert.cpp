@@ -9,6 +9,15 @@
 #include "platform/ui.h"
 
 namespace tarvik {
+namespace {
+
+constexpr std::string_view kSingleFileCaption = "Распаковка *.АМА записей . Ожидайте...";
+
+}  // namespace
+
+std::string WaitingForFileCaption(std::string_view path) {
+  return "Файл " + std::string(path) + " занят другой загрузкой. Ожидание...";
+}
 
 void ResetRunCounters(RunState& state) {
   state.LineCounter = 1;
@@ -25,12 +34,21 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     ui.SetProgressMax(state.DataSize);
   }
   if (!state.DataBuffer) return Status::Ok();
-  if (state.SingleFileMode) ui.SetCaption("Распаковка *.АМА записей . Ожидайте...");
+  if (state.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   SettleOutputBaseName(state);
 
+  const std::string path = OutputPath(state);
   std::unique_ptr<OutputSink> sink;
-  Status opened = state.Output->OpenForAppend(OutputPath(state), &sink);
+  Status opened = state.Output->OpenForAppend(path, &sink);
   if (!opened.ok()) return opened;
+  bool toldWaiting = false;
+  Status locked = sink->LockExclusive([&] {
+    if (!toldWaiting) ui.SetCaption(WaitingForFileCaption(path));
+    toldWaiting = true;
+    ui.ProcessPendingEvents();
+  });
+  if (!locked.ok()) return locked;
+  if (toldWaiting && state.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   state.OutputFile = std::make_unique<OutputWriter>(std::move(sink));
 
   bool lineFailed = false;

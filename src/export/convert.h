@@ -1,6 +1,9 @@
 // The buffer conversion run: one AMA file in DataBuffer to lines appended to its output file.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/status.h"
 
 namespace tarvik {
@@ -16,6 +19,11 @@ void ResetRunCounters(RunState& state);
 // With no buffer nothing is opened. A line the output refuses ends the run after the failure
 // box, normally (the file keeps its whole lines). An output file that cannot be opened or
 // closed is an error; nothing has been decoded when opening fails.
+// While another run holds the output file (its exclusive lock), the caption says so
+// (WaitingForFileCaption) and the run waits for it, letting the window process its events.
 Status ConvertBuffer(RunState& state, Ui& ui);
+
+// The caption of a run waiting for an output file that another run is writing.
+std::string WaitingForFileCaption(std::string_view path);
 
 }  // namespace tarvik

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include "platform/wide_text.h"
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -47,7 +50,26 @@ class PosixSink : public OutputSink {
 
   int64_t InitialSize() const override { return initialSize_; }
 
+  Status LockExclusive(const std::function<void()>& whileWaiting) override {
+    // Polled rather than blocking, so that the window stays responsive while it waits.
+    constexpr auto kPollInterval = std::chrono::milliseconds(20);
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+      if (errno == EINTR) continue;
+      // A file system without locks (ENOLCK, EOPNOTSUPP...) is written unlocked.
+      if (errno != EWOULDBLOCK) return Status::Ok();
+      whileWaiting();
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    // The other run may have appended while this one waited.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return Status::FromErrno(path_, errno);
+    initialSize_ = static_cast<int64_t>(st.st_size);
+    return Status::Ok();
+  }
+
   Status Close() override {
+    // Closing the descriptor also releases the lock.
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Status::FromErrno(path_, errno);
@@ -148,6 +170,9 @@ class WindowsOutput : public OutputOpener {
   }
 };
 #endif
+// The Windows sink and opener stand here beside the POSIX ones: the same contract, with
+// LockExclusive taking LockFileEx (LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+// polled) over the whole file.
 
 class MemorySink : public OutputSink {
  public:

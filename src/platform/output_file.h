@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,8 +23,18 @@ class OutputSink {
   virtual Status Write(const char* data, size_t size, size_t* written) = 0;
   // Cuts the file back to its first `size` bytes.
   virtual Status Truncate(int64_t size) = 0;
-  // The file's size when it was opened.
+  // The file's size when it was opened, or when LockExclusive took it.
   virtual int64_t InitialSize() const = 0;
+  // Takes the file for this run alone until Close, so that two runs appending to one file
+  // (a scheduled console run while the window converts) never mix their lines. While another
+  // run holds it, `whileWaiting` is called every few milliseconds and the call waits.
+  // InitialSize is read again once the file is taken. Files that no other run can reach
+  // (in memory) take it at once.
+  // POSIX: flock on the descriptor. Windows: LockFileEx on the handle, in the Windows sink.
+  virtual Status LockExclusive(const std::function<void()>& whileWaiting) {
+    (void)whileWaiting;
+    return Status::Ok();
+  }
   virtual Status Close() = 0;
 };
 

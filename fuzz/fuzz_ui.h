@@ -1,0 +1,68 @@
+// FuzzUi: a Ui for the fuzz targets. It keeps only counts, so that a run costs little beyond
+// the conversion itself, and checks at every event call that decoding only ever moves
+// forward and that a run cannot go on for ever.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "decode/run_state.h"
+#include "platform/ui.h"
+
+namespace tarvik::fuzzing {
+
+// Stops the fuzzer with the input kept when a property does not hold.
+#define TARVIK_FUZZ_CHECK(condition)                                                     \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                      \
+    }                                                                                    \
+  } while (0)
+
+class FuzzUi : public Ui {
+ public:
+  // `state` is the run state being converted; `eventLimit` the most event calls that a run
+  // on that input may make before it counts as endless.
+  FuzzUi(const RunState& state, int64_t eventLimit) : state_(state), eventLimit_(eventLimit) {}
+
+  void ProcessPendingEvents() override {
+    ++EventCalls;
+    TARVIK_FUZZ_CHECK(EventCalls <= eventLimit_);
+    TARVIK_FUZZ_CHECK(state_.ReadPos >= lastReadPos_);
+    lastReadPos_ = state_.ReadPos;
+  }
+  void ShowMessage(std::string_view text) override {
+    ++Messages;
+    LastMessage = std::string(text);
+  }
+  void ShowError(std::string_view) override { ++Errors; }
+  void SetCaption(std::string_view text) override { LastCaption = std::string(text); }
+  void SetProgressMin(int64_t value) override { ProgressMin = value; }
+  void SetProgressMax(int64_t value) override { ProgressMax = value; }
+  void SetProgressPosition(int64_t value) override { ProgressPosition = value; }
+  void SetBusyCursor(bool) override {}
+  std::optional<std::string> ChooseFile() override { return std::nullopt; }
+  Date StartDate() override { return Date{2006, 3, 5}; }
+  int DayCount() override { return 1; }
+  void SetDayCount(int) override {}
+  std::string ShortDateText(Date) override { return "05.03.2006"; }
+
+  int64_t EventCalls = 0;
+  int64_t Messages = 0;
+  int64_t Errors = 0;
+  std::string LastMessage;
+  std::string LastCaption;
+  int64_t ProgressMin = -1;
+  int64_t ProgressMax = -1;
+  int64_t ProgressPosition = -1;
+
+ private:
+  const RunState& state_;
+  int64_t eventLimit_;
+  int32_t lastReadPos_ = 0;
+};
+
+}  // namespace tarvik::fuzzing
