@@ -1,0 +1,190 @@
+// Two runs appending to one output file: the exclusive lock that a run holds on its output
+// file while it appends, the caption of a run that waits for it, and two processes converting
+// into one file at once.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "decode/run_state.h"
+#include "export/convert.h"
+#include "platform/output_file.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace tarvik {
+namespace {
+
+// `count` records of a head only, numbered from `firstIndex`.
+std::vector<uint8_t> HeadOnlyRecords(uint32_t firstIndex, uint32_t count) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t i = firstIndex; i < firstIndex + count; ++i) {
+    const uint8_t head[16] = {
+        0xC8,                                    // record type 200
+        0x00, 0x10,                              // length (not used)
+        static_cast<uint8_t>(i >> 24), static_cast<uint8_t>(i >> 16),
+        static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i),  // record index i
+        0x00, 0x00, 0x00, 0x07,                  // call id 7
+        0x00, 0x00, 0x00,                        // flags 11, 12, 13
+        0x00,                                    // nibble 0
+        0x00,                                    // no calling number digits
+    };
+    bytes.insert(bytes.end(), head, head + 16);
+  }
+  return bytes;
+}
+
+void Load(RunState& state, const std::vector<uint8_t>& bytes) {
+  state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
+  std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
+  state.DataSize = static_cast<int32_t>(bytes.size());
+}
+
+void Prepare(RunState& state, OutputOpener& output, const std::string& destDir) {
+  state.Output = &output;
+  state.DestDir = destDir;
+  state.OutputBaseName = "05032006_1";
+  state.Delimiter = ';';
+  ResetRunCounters(state);
+}
+
+// The lines that converting `bytes` gives, converted in memory.
+std::string LinesOf(const std::vector<uint8_t>& bytes) {
+  RunState state;
+  MemoryOutput files;
+  Prepare(state, files, "");
+  Load(state, bytes);
+  testing::RecordingUi ui;
+  EXPECT_TRUE(ConvertBuffer(state, ui).ok());
+  return files.Files["05032006_1.txt"];
+}
+
+// A recording Ui that runs `onEvents` at every event call.
+class HookUi : public testing::RecordingUi {
+ public:
+  void ProcessPendingEvents() override {
+    RecordingUi::ProcessPendingEvents();
+    if (onEvents) onEvents();
+  }
+  std::function<void()> onEvents;
+};
+
+class OutputLockTest : public ::testing::Test {
+ protected:
+  std::string OutputPath() const { return dir.Prefix() + "05032006_1.txt"; }
+
+  testing::TempDir dir;
+};
+
+// A second run used to append into the middle of the first one's output; it must wait,
+// say so in the caption, keep the window responsive, and append behind the first run's lines.
+TEST_F(OutputLockTest, RunWaitsForHolderAndSaysSo) {
+  std::unique_ptr<OutputSink> holderSink;
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &holderSink).ok());
+  ASSERT_TRUE(holderSink->LockExclusive([] { FAIL() << "nobody else holds the file"; }).ok());
+  auto holder = std::make_unique<OutputWriter>(std::move(holderSink));
+
+  RunState state;
+  Prepare(state, FileSystemOutput(), dir.Prefix());
+  const auto bytes = HeadOnlyRecords(1, 3);
+  Load(state, bytes);
+  HookUi ui;
+  int waits = 0;
+  ui.onEvents = [&] {
+    if (!holder) return;
+    // The run is waiting now: the holder writes its line and lets the file go.
+    ++waits;
+    holder->Put("holder's line");
+    ASSERT_TRUE(holder->EndLine().ok());
+    ASSERT_TRUE(holder->Close().ok());
+    holder.reset();
+  };
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(ui.Captions, std::vector<std::string>{WaitingForFileCaption(OutputPath())});
+  EXPECT_EQ(dir.Read("05032006_1.txt"), "holder's line\r\n" + LinesOf(bytes));
+  EXPECT_EQ(state.LineCounter, 4);
+}
+
+// The size taken before the wait would be stale: a cut-back after a refused write would
+// then cut off the other run's lines, or leave a partial line of its own.
+TEST_F(OutputLockTest, SizeIsReadAgainAfterTheWait) {
+  std::unique_ptr<OutputSink> first;
+  std::unique_ptr<OutputSink> second;
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &first).ok());
+  ASSERT_TRUE(first->LockExclusive([] {}).ok());
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &second).ok());
+  EXPECT_EQ(second->InitialSize(), 0);
+
+  const std::string text = "a line of the first run\r\n";
+  ASSERT_TRUE(second
+                  ->LockExclusive([&] {
+                    if (!first) return;
+                    size_t written = 0;
+                    ASSERT_TRUE(first->Write(text.data(), text.size(), &written).ok());
+                    ASSERT_TRUE(first->Close().ok());
+                    first.reset();
+                  })
+                  .ok());
+  EXPECT_EQ(second->InitialSize(), static_cast<int64_t>(text.size()));
+  EXPECT_TRUE(second->Close().ok());
+}
+
+// A scheduled console run and the window converting into one folder: two processes append
+// to one output file at once, each writing several buffers' worth. The lines of each run
+// must stand together, one run after the other.
+TEST_F(OutputLockTest, TwoProcessesDoNotInterleave) {
+  // About 3 MB of lines per run, several times the writer's buffer.
+  constexpr uint32_t kRecords = 30000;
+  const auto first = HeadOnlyRecords(0, kRecords);
+  const auto second = HeadOnlyRecords(kRecords, kRecords);
+
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  auto start = [&](const std::vector<uint8_t>& bytes) {
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // The child: wait at the gate, so that both runs begin together, then convert.
+    ::close(gate[1]);
+    char c;
+    while (::read(gate[0], &c, 1) > 0) {
+    }
+    RunState state;
+    Prepare(state, FileSystemOutput(), dir.Prefix());
+    Load(state, bytes);
+    testing::RecordingUi ui;
+    const bool ok = ConvertBuffer(state, ui).ok() && ui.Messages.empty();
+    ::_exit(ok ? 0 : 1);
+  };
+  const pid_t a = start(first);
+  ASSERT_GT(a, 0);
+  const pid_t b = start(second);
+  ASSERT_GT(b, 0);
+  ::close(gate[0]);
+  ::close(gate[1]);  // opens the gate
+  for (pid_t pid : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::string text = dir.Read("05032006_1.txt");
+  const std::string linesA = LinesOf(first);
+  const std::string linesB = LinesOf(second);
+  ASSERT_EQ(text.size(), linesA.size() + linesB.size());
+  EXPECT_TRUE(text == linesA + linesB || text == linesB + linesA)
+      << "the two runs' lines are mixed";
+}
+
+}  // namespace
+}  // namespace tarvik
+
+#endif  // _WIN32
