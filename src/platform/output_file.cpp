@@ -136,6 +136,10 @@ class WindowsSink : public OutputSink {
 
   int64_t InitialSize() const override { return initialSize_; }
 
+  // LockExclusive: still the default (no lock). Its Windows form takes LockFileEx
+  // (LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, polled as on POSIX) over the whole
+  // file and reads the size again with GetFileSizeEx once the file is taken.
+
   Status Close() override {
     HANDLE file = file_;
     file_ = INVALID_HANDLE_VALUE;
@@ -170,9 +174,6 @@ class WindowsOutput : public OutputOpener {
   }
 };
 #endif
-// The Windows sink and opener stand here beside the POSIX ones: the same contract, with
-// LockExclusive taking LockFileEx (LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-// polled) over the whole file.
 
 class MemorySink : public OutputSink {
  public:
