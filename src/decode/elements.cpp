@@ -6,6 +6,7 @@
 #include "decode/digits.h"
 #include "decode/layout.h"
 #include "decode/run_state.h"
+#include "decode/statistics.h"
 #include "platform/ui.h"
 
 namespace tarvik {
@@ -324,6 +325,9 @@ void DecodeElements(RunState& state, Ui& ui) {
       continue;
     }
     if (id != layout::kRecordType && state.ReadPos < state.DataSize) {
+      if (state.Statistics) {
+        state.Statistics->UnknownElements.push_back({state.RecordStart, state.ReadPos, id});
+      }
       ui.ShowMessage(UnknownElementMessage(state.RecordStart, state.ReadPos, id));
     }
     return;

@@ -13,6 +13,9 @@
 
 namespace tarvik {
 
+class ConversionObserver;
+struct ConversionStatistics;
+
 struct RunState {
   RunState() = default;
   RunState(const RunState&) = delete;
@@ -55,6 +58,13 @@ struct RunState {
 
   // The open output file of the current conversion run, if any.
   std::unique_ptr<OutputWriter> OutputFile;
+
+  // The validation report. With an observer, each conversion run gathers its figures in
+  // Statistics (set only while it runs) and hands them over at its end; DataPath names the
+  // file whose bytes DataBuffer holds, as the load read it.
+  ConversionObserver* Observer = nullptr;
+  ConversionStatistics* Statistics = nullptr;
+  std::string DataPath;
 
   // Seams to the platform: where output files are opened and what day it is today.
   OutputOpener* Output = &FileSystemOutput();

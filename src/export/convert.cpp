@@ -4,6 +4,7 @@
 #include "decode/header.h"
 #include "decode/layout.h"
 #include "decode/run_state.h"
+#include "decode/statistics.h"
 #include "export/export_line.h"
 #include "export/output_name.h"
 #include "platform/ui.h"
@@ -12,6 +13,16 @@ namespace tarvik {
 namespace {
 
 constexpr std::string_view kSingleFileCaption = "Распаковка *.АМА записей . Ожидайте...";
+
+// Hands the figures of an observed run to the observer and stops gathering.
+void FinishStatistics(RunState& state, int32_t firstLine, const Status& status) {
+  ConversionStatistics* stats = state.Statistics;
+  if (!stats) return;
+  state.Statistics = nullptr;
+  stats->LinesWritten = state.LineCounter - firstLine;
+  if (!status.ok()) stats->Error = status.message();
+  state.Observer->ConversionDone(*stats);
+}
 
 }  // namespace
 
@@ -36,18 +47,34 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   if (!state.DataBuffer) return Status::Ok();
   if (state.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   SettleOutputBaseName(state);
+  const std::string outputPath = OutputPath(state);
 
-  const std::string path = OutputPath(state);
+  // The validation report's figures, gathered only when somebody observes the run.
+  ConversionStatistics stats;
+  const int32_t firstLine = state.LineCounter;
+  if (state.Observer) {
+    stats.SourcePath = state.DataPath;
+    stats.SourceSize = state.DataSize;
+    stats.OutputPath = outputPath;
+    state.Statistics = &stats;
+  }
+
   std::unique_ptr<OutputSink> sink;
-  Status opened = state.Output->OpenForAppend(path, &sink);
-  if (!opened.ok()) return opened;
+  Status opened = state.Output->OpenForAppend(outputPath, &sink);
+  if (!opened.ok()) {
+    FinishStatistics(state, firstLine, opened);
+    return opened;
+  }
   bool toldWaiting = false;
   Status locked = sink->LockExclusive([&] {
-    if (!toldWaiting) ui.SetCaption(WaitingForFileCaption(path));
+    if (!toldWaiting) ui.SetCaption(WaitingForFileCaption(outputPath));
     toldWaiting = true;
     ui.ProcessPendingEvents();
   });
-  if (!locked.ok()) return locked;
+  if (!locked.ok()) {
+    FinishStatistics(state, firstLine, locked);
+    return locked;
+  }
   if (toldWaiting && state.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   state.OutputFile = std::make_unique<OutputWriter>(std::move(sink));
 
@@ -55,6 +82,10 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   while (state.RecordStart + layout::kHeadSize <= state.DataSize) {
     DecodeHeader(state, ui);
     DecodeElements(state, ui);
+    if (state.Statistics) {
+      ++state.Statistics->RecordsWalked;
+      if (state.CallRecord.Checksum.SumStatus == '1') ++state.Statistics->ChecksumMismatches;
+    }
     if (!WriteExportLine(state, ui)) {
       lineFailed = true;
       break;
@@ -67,7 +98,8 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
 
   Status closed = state.OutputFile->Close();
   // Lines still in the buffer that the disk refused at the close are a failed line too.
-  if (!lineFailed && state.OutputFile->WriteFailed()) {
+  const bool failedAtClose = !lineFailed && state.OutputFile->WriteFailed();
+  if (failedAtClose) {
     ReportWriteFailure(state, ui);
     closed = Status::Ok();
   }
@@ -76,6 +108,11 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     ui.SetProgressPosition(0);
     ui.SetProgressMax(0);
   }
+  if (state.Statistics) {
+    state.Statistics->LineFailed = lineFailed || failedAtClose;
+    if (!lineFailed) state.Statistics->TrailingBytes = state.DataSize - state.RecordStart;
+  }
+  FinishStatistics(state, firstLine, closed);
   return closed;
 }
 

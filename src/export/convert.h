@@ -21,6 +21,8 @@ void ResetRunCounters(RunState& state);
 // closed is an error; nothing has been decoded when opening fails.
 // While another run holds the output file (its exclusive lock), the caption says so
 // (WaitingForFileCaption) and the run waits for it, letting the window process its events.
+// With an Observer in the run state, the run's figures go to it when the run ends, also
+// after an open failure.
 Status ConvertBuffer(RunState& state, Ui& ui);
 
 // The caption of a run waiting for an output file that another run is writing.

@@ -1,0 +1,39 @@
+// Figures of one conversion run, gathered by the run itself while it decodes and writes, for
+// the validation report. Nothing is gathered unless an observer asks for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvik {
+
+// A byte where an element identifier was expected that is none (the box "Ошибка!...").
+struct UnknownElement {
+  int64_t RecordStart = 0;  // offset of the record's head
+  int64_t Position = 0;     // offset of the byte
+  uint8_t Id = 0;           // the byte itself
+};
+
+struct ConversionStatistics {
+  std::string SourcePath;   // the AMA file in DataBuffer, as the load named it (UTF-8)
+  int64_t SourceSize = 0;   // DataSize
+  std::string OutputPath;   // the output file the run appended to
+  int64_t RecordsWalked = 0;       // record heads decoded
+  int64_t LinesWritten = 0;        // lines whole in the output file
+  std::vector<UnknownElement> UnknownElements;
+  int64_t ChecksumMismatches = 0;  // records whose element 116 sum did not match
+  int64_t TrailingBytes = 0;       // bytes after the last record, too few for a head
+  bool LineFailed = false;         // the output refused a line
+  std::string Error;               // the output could not be opened or closed; else empty
+};
+
+// Receives the figures of every conversion run when the run ends, also when it ended with an
+// error.
+class ConversionObserver {
+ public:
+  virtual ~ConversionObserver() = default;
+  virtual void ConversionDone(const ConversionStatistics& run) = 0;
+};
+
+}  // namespace tarvik
