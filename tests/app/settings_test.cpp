@@ -1,0 +1,235 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "decode/run_state.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace tarvik {
+namespace {
+
+// The keys of the four rows as CP1251 bytes.
+const std::string kKey1 =
+    "\xCF\xF3\xF2\xFC\x20\xEA\x20\xF4\xE0\xE9\xEB\xE0\xEC\x20\x2A\x2E\xE0\xEC\xE0";  // Путь к файлам *.ама
+const std::string kKey2 =
+    "\xCF\xF3\xF2\xFC\x20\xEA\x20\xEF\xE0\xEF\xEA\xE5\x20"
+    "\xED\xE0\xE7\xED\xE0\xF7\xE5\xED\xE8\xFF";                                   // Путь к папке назначения
+const std::string kKey3 = "\xD0\xE0\xE7\xE4\xE5\xEB\xE8\xF2\xE5\xEB\xFC (t-tab)";  // Разделитель (t-tab)
+const std::string kKey4 = "\xD1\xE8\xEC\xE2\xEE\xEB NULL";                        // Символ NULL
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state.ExeDir = dir.Prefix();
+    state.SettingsPath = dir.Prefix() + "Sorvel.ini";
+  }
+  void WriteSettings(const std::string& bytes) { dir.Write("Sorvel.ini", bytes); }
+  std::string SettingsBytes() { return dir.Read("Sorvel.ini"); }
+
+  testing::TempDir dir;
+  testing::RecordingUi ui;
+  RunState state;
+  SettingsGrid grid;
+};
+
+TEST(SplitSettingsTextTest, LineEndsAndZeroByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"crlf", "a=1\r\nb=2\r\n", {"a=1", "b=2"}},
+      {"lone cr and lf", "a=1\rb=2\nc=3", {"a=1", "b=2", "c=3"}},
+      {"lf cr is two ends", "a\n\rb", {"a", "", "b"}},
+      {"empty lines kept", "a\r\n\r\nb", {"a", "", "b"}},
+      {"zero byte ends the text", std::string("a=1\r\nb=2\0c=3\r\n", 14), {"a=1", "b=2"}},
+      {"empty", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitSettingsText(c.bytes), c.lines);
+  }
+}
+
+TEST(SettingsKeyTest, KeysAreCp1251AsQuoted) {
+  EXPECT_EQ(SettingsKey(kAmaDirRow), kKey1);
+  EXPECT_EQ(SettingsKey(kDestDirRow), kKey2);
+  EXPECT_EQ(SettingsKey(kDelimiterRow), kKey3);
+  EXPECT_EQ(SettingsKey(kNullTextRow), kKey4);
+}
+
+TEST_F(SettingsTest, FirstStartWritesDefaults) {
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  EXPECT_EQ(SettingsBytes(), kKey1 + "=T:\\transfer\\\r\n" + kKey2 + "=" + dir.Prefix() +
+                                 "\r\n" + kKey3 + "=,\r\n" + kKey4 + "=\r\n");
+  EXPECT_EQ(state.AmaDir, "T:\\transfer\\");
+  EXPECT_EQ(state.DestDir, dir.Prefix());
+  EXPECT_EQ(state.Delimiter, ',');
+  EXPECT_EQ(state.NullText, "");
+  EXPECT_TRUE(ui.Errors.empty());
+}
+
+TEST_F(SettingsTest, SettingsPathIsFormedFromExeDir) {
+  state.SettingsPath.clear();
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  EXPECT_EQ(state.SettingsPath, dir.Prefix() + "Sorvel.ini");
+  EXPECT_FALSE(SettingsBytes().empty());
+}
+
+TEST_F(SettingsTest, RowsAreTakenByPositionNotByKey) {
+  WriteSettings(kKey4 + "=/ama/\r\n" + kKey3 + "=/out/\r\n" + kKey2 + "=;\r\n" + kKey1 +
+                "=NULL\r\n");
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  EXPECT_EQ(state.AmaDir, "/ama/");
+  EXPECT_EQ(state.DestDir, "/out/");
+  EXPECT_EQ(state.Delimiter, ';');
+  EXPECT_EQ(state.NullText, "NULL");
+}
+
+TEST_F(SettingsTest, ShortFileReadsMissingRowsAsEmpty) {
+  const std::string text = "k=/ama/\nk2=/out/";
+  WriteSettings(text);
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  EXPECT_EQ(state.Delimiter, ',');
+  EXPECT_EQ(state.NullText, "");
+  EXPECT_EQ(SettingsBytes(), text);  // only read, not rewritten
+  // The grid shows all four rows, the missing ones with their keys.
+  ASSERT_EQ(grid.Lines.size(), 4u);
+  EXPECT_EQ(grid.Lines[2], kKey3 + "=");
+  EXPECT_EQ(grid.Lines[3], kKey4 + "=");
+}
+
+TEST_F(SettingsTest, ValuesByTheRulesOfEachRow) {
+  struct Case {
+    const char* name;
+    std::string line;      // the whole line of the row
+    size_t row;
+    std::string expected;  // the value that reaches the run state
+  };
+  const Case cases[] = {
+      {"t is tab", "k=t", kDelimiterRow, "\t"},
+      {"tab is tab", "k=tab", kDelimiterRow, "\t"},
+      {"capital T is T", "k=T", kDelimiterRow, "T"},
+      {"semicolon", "k=;", kDelimiterRow, ";"},
+      {"first character only", "k=;;", kDelimiterRow, ";"},
+      {"empty delimiter is comma", "k=", kDelimiterRow, ","},
+      {"value after the first =", "k==;", kDelimiterRow, "="},
+      {"NULL text whole", "k=N/A x", kNullTextRow, "N/A x"},
+      {"NULL text with =", "k=a=b", kNullTextRow, "a=b"},
+      {"line without = is the value", "NULL", kNullTextRow, "NULL"},
+      {"empty AMA folder is the default", "k=", kAmaDirRow, "T:\\transfer\\"},
+      {"AMA folder without separator kept", "k=/data/ama", kAmaDirRow, "/data/ama"},
+      {"empty destination is ExeDir", "k=", kDestDirRow, "EXE/"},
+      {"CP1251 folder becomes UTF-8", "k=/\xC0\xCC\xC0/", kAmaDirRow, "/АМА/"},
+      {"NULL text stays CP1251", "k=\xCD\xC5\xD2", kNullTextRow, "\xCD\xC5\xD2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsGrid g;
+    g.Lines = {"a=/ama/", "b=/out/", "c=,", "d="};
+    g.Lines[c.row] = c.line;
+    RunState s;
+    s.ExeDir = "EXE/";
+    ApplySettings(g, s);
+    const std::string got[] = {s.AmaDir, s.DestDir, std::string(1, s.Delimiter), s.NullText};
+    EXPECT_EQ(got[c.row], c.expected);
+  }
+}
+
+TEST_F(SettingsTest, Cp1251KeysAndExtraLinesSurviveSave) {
+  const std::string text = kKey1 + "=/ama/\r\n" + kKey2 + "=/out/\r\n" + kKey3 + "=t\r\n" +
+                           kKey4 + "=\xCD\xC5\xD2\r\n" + "extra line\r\n";
+  WriteSettings(text);
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  ASSERT_TRUE(SaveAndApplySettings(state, &grid, ui));
+  EXPECT_EQ(SettingsBytes(), text);
+  EXPECT_EQ(grid.Lines.size(), 5u);
+}
+
+TEST_F(SettingsTest, SaveWritesCrLfWhateverTheFileHad) {
+  WriteSettings("a=1\nb=2\rc=3\nd=4");
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  ASSERT_TRUE(SaveAndApplySettings(state, &grid, ui));
+  EXPECT_EQ(SettingsBytes(), "a=1\r\nb=2\r\nc=3\r\nd=4\r\n");
+}
+
+TEST_F(SettingsTest, UnwritableSettingsEndStartWithErrorBox) {
+  // A settings path through a regular file can be neither read nor written, even as root.
+  dir.Write("file", "x");
+  state.SettingsPath = dir.Prefix() + "file/Sorvel.ini";
+  EXPECT_FALSE(LoadStartupSettings(state, &grid, ui));
+  ASSERT_EQ(ui.Errors.size(), 1u);
+  EXPECT_NE(ui.Errors[0].find(state.SettingsPath), std::string::npos) << ui.Errors[0];
+  EXPECT_TRUE(state.AmaDir.empty());  // nothing applied
+  EXPECT_TRUE(grid.Lines.empty());
+}
+
+TEST_F(SettingsTest, ChosenFolderIsInForceAndSaved) {
+  WriteSettings("a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  grid.SetValue(kDelimiterRow, "t");  // typed but not applied
+  ui.DialogAnswers = {std::string("/new/ama/x20060305.ama")};
+  ASSERT_TRUE(ChooseAmaFolder(state, &grid, ui));
+  EXPECT_EQ(state.AmaDir, "/new/ama/");
+  EXPECT_EQ(SettingsBytes(), "a=/new/ama/\r\nb=/out/\r\nc=t\r\nd=\r\n");
+  EXPECT_EQ(state.Delimiter, ';');  // only the folder is derived again
+
+  ui.DialogAnswers = {std::string("/new/out/y.txt")};
+  ASSERT_TRUE(ChooseDestFolder(state, &grid, ui));
+  EXPECT_EQ(state.DestDir, "/new/out/");
+  EXPECT_EQ(grid.Value(kDestDirRow), "/new/out/");
+}
+
+TEST_F(SettingsTest, CancelledFolderDialogChangesNothing) {
+  WriteSettings("a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  EXPECT_FALSE(ChooseAmaFolder(state, &grid, ui));
+  EXPECT_FALSE(ChooseDestFolder(state, &grid, ui));
+  EXPECT_EQ(ui.DialogCalls, 2);
+  EXPECT_EQ(state.AmaDir, "/ama/");
+  EXPECT_EQ(state.DestDir, "/out/");
+  EXPECT_EQ(SettingsBytes(), "a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
+}
+
+TEST_F(SettingsTest, SaveErrorsEndTheActions) {
+  WriteSettings("a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  dir.Write("file", "x");
+  state.SettingsPath = dir.Prefix() + "file/Sorvel.ini";
+
+  // The chosen folder is in force and in the grid already when saving fails.
+  ui.DialogAnswers = {std::string("/new/ama/x.ama")};
+  EXPECT_FALSE(ChooseAmaFolder(state, &grid, ui));
+  EXPECT_EQ(state.AmaDir, "/new/ama/");
+  EXPECT_EQ(grid.Value(kAmaDirRow), "/new/ama/");
+
+  // ConfSave does not apply a grid it could not save.
+  grid.SetValue(kDelimiterRow, "t");
+  EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
+  EXPECT_EQ(state.Delimiter, ';');
+  EXPECT_EQ(ui.Errors.size(), 2u);
+}
+
+TEST_F(SettingsTest, ConfSaveBringsGridFoldersBackIntoForce) {
+  WriteSettings("a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  state.AmaDir = "/from/switch/";  // as "-s" leaves it
+  ASSERT_TRUE(SaveAndApplySettings(state, &grid, ui));
+  EXPECT_EQ(state.AmaDir, "/ama/");
+}
+
+TEST(SettingsGridTest, SetValueRewritesTheLineAndAddsMissingRows) {
+  SettingsGrid grid;
+  grid.Lines = {"key=old=x"};
+  grid.SetValue(0, "new");
+  EXPECT_EQ(grid.Lines[0], "key=new");
+  grid.SetValue(2, ";");
+  ASSERT_EQ(grid.Lines.size(), 3u);
+  EXPECT_EQ(grid.Lines[1], kKey2 + "=");
+  EXPECT_EQ(grid.Lines[2], kKey3 + "=;");
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,0 +1,149 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "support/temp_dir.h"
+
+namespace tarvik {
+namespace {
+
+TEST(MatchesMaskTest, WildcardsAndLetterCase) {
+  struct Case {
+    const char* mask;
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"*20060305*.ama", "x20060305y.ama", true},
+      {"*20060305*.ama", "20060305.ama", true},     // "*" also stands for nothing
+      {"*20060305*.ama", "X20060305.AMA", true},    // capitals match the mask
+      {"*20060305*.ama", "x20060305.amax", false},  // the mask ends with ".ama"
+      {"*20060305*.ama", "x2006035.ama", false},
+      {"*20060305*.ama", "x20060305", false},
+      {"*.ama", ".ama", true},
+      {"*.ama", "a.ama.ama", true},  // the first ".ama" is not the end: backtrack
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},          // "?" is exactly one character
+      {"*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},  // no runaway backtracking
+      {"Ä*", "ä", false},           // only A to Z fold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mask) + " / " + c.name);
+    EXPECT_EQ(MatchesMask(c.mask, c.name), c.matches);
+  }
+}
+
+TEST(SplitSearchPatternTest, CutsAtLastSeparator) {
+  struct Case {
+    const char* pattern;
+    const char* folder;
+    const char* mask;
+  };
+  const Case cases[] = {
+      {"/data/ama/*20060305*.ama", "/data/ama/", "*20060305*.ama"},
+      // A folder text without its separator: the search looks in the parent folder for
+      // names that begin with the folder's name.
+      {"/data/ama*20060305*.ama", "/data/", "ama*20060305*.ama"},
+      {"*.ama", "", "*.ama"},
+      {"/", "/", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    SearchPattern p = SplitSearchPattern(c.pattern);
+    EXPECT_EQ(p.Folder, c.folder);
+    EXPECT_EQ(p.Mask, c.mask);
+  }
+}
+
+class SearchDirectoryTest : public ::testing::Test {
+ protected:
+  std::vector<DirEntry> Search(const std::string& mask) {
+    std::vector<DirEntry> entries = SearchDirectory(SplitSearchPattern(dir.Prefix() + mask));
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.Name < b.Name; });
+    return entries;
+  }
+  testing::TempDir dir;
+};
+
+TEST_F(SearchDirectoryTest, FindsEntriesOfEveryKindWithSizes) {
+  dir.Write("a20060305.ama", "12345");
+  dir.Write("B20060305.AMA", "");
+  dir.Write("c20060306.ama", "xx");
+  std::filesystem::create_directory(dir.path() / "d20060305.ama");
+  std::vector<DirEntry> found = Search("*20060305*.ama");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].Name, "B20060305.AMA");
+  EXPECT_EQ(found[0].Size, 0);
+  EXPECT_EQ(found[1].Name, "a20060305.ama");
+  EXPECT_EQ(found[1].Size, 5);
+  EXPECT_FALSE(found[1].IsFolder);
+  // A folder whose name matches is an entry too, of size 0.
+  EXPECT_EQ(found[2].Name, "d20060305.ama");
+  EXPECT_TRUE(found[2].IsFolder);
+  EXPECT_EQ(found[2].Size, 0);
+}
+
+TEST_F(SearchDirectoryTest, MissingFolderHasNoEntries) {
+  EXPECT_TRUE(SearchDirectory(SplitSearchPattern(dir.Prefix() + "none/*.ama")).empty());
+  // A folder path through a regular file.
+  dir.Write("file", "x");
+  EXPECT_TRUE(SearchDirectory(SplitSearchPattern(dir.Prefix() + "file/*.ama")).empty());
+}
+
+TEST_F(SearchDirectoryTest, DanglingLinkIsFoundWithItsOwnSize) {
+  // A file that vanished behind a link is still listed, so the load can tell it was not read.
+  std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "x20060305.ama");
+  std::vector<DirEntry> found = Search("*.ama");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_GT(found[0].Size, 0);
+}
+
+TEST(ReadOnlyFileTest, ReadsWholeFileIntoZeroEndedBuffer) {
+  testing::TempDir dir;
+  std::string path = dir.Write("a.ama", "abc");
+  std::unique_ptr<ReadOnlyFile> file;
+  ASSERT_TRUE(ReadOnlyFile::Open(path, &file).ok());
+  ASSERT_EQ(file->Size(), 3);
+  std::unique_ptr<uint8_t[]> buffer = NewDataBuffer(8);
+  int64_t got = -1;
+  ASSERT_TRUE(file->ReadAll(buffer.get(), 8, &got).ok());
+  EXPECT_EQ(got, 3);  // stops at the end of a file shorter than the room
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.get()), 3), "abc");
+  for (int i = 3; i <= 8; ++i) EXPECT_EQ(buffer[i], 0) << i;
+  got = -1;
+  ASSERT_TRUE(file->ReadAll(buffer.get(), 2, &got).ok());
+  EXPECT_EQ(got, 2);  // reads no more than asked
+}
+
+TEST(ReadOnlyFileTest, FolderAndMissingFileAreErrorsNamingThePath) {
+  testing::TempDir dir;
+  for (const std::string& path : {dir.path().string(), dir.Prefix() + "missing.ama"}) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<ReadOnlyFile> file;
+    Status s = ReadOnlyFile::Open(path, &file);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+    EXPECT_FALSE(file);
+  }
+}
+
+TEST(ProgramFolderTest, IsTheFolderOfTheRunningProgram) {
+  std::string folder = ProgramFolder(nullptr);
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(std::filesystem::exists(folder + "tarvik_tests"));
+}
+
+TEST(SettingsPathTextTest, FoldersRoundTripBetweenCp1251AndUtf8) {
+  const std::string cp1251 = "/\xC0\xCC\xC0/";  // "/АМА/" in CP1251
+  EXPECT_EQ(PathFromSettingsText(cp1251), "/АМА/");
+  EXPECT_EQ(SettingsTextFromPath("/АМА/"), cp1251);
+}
+
+}  // namespace
+}  // namespace tarvik
