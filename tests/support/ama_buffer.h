@@ -1,0 +1,14 @@
+// LoadBuffer: puts hand-made AMA bytes into the run state as a loader does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "decode/run_state.h"
+
+namespace tarvik::testing {
+
+// DataBuffer := `bytes` and one zero byte behind them; DataSize := their count.
+void LoadBuffer(RunState& state, const std::vector<uint8_t>& bytes);
+
+}  // namespace tarvik::testing
