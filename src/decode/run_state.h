@@ -56,8 +56,10 @@ struct RunState {
   // On while a batch or single file load runs; a second load is refused meanwhile.
   bool LoadRunning = false;
 
-  // The open output file of the current conversion run, if any.
+  // The open output file of the current conversion run, if any, and the bytes its buffer
+  // gathers before whole lines go to the file (tests make it small to reach every flush).
   std::unique_ptr<OutputWriter> OutputFile;
+  size_t OutputBufferSize = OutputWriter::kBufferSize;
 
   // The validation report. With an observer, each conversion run gathers its figures in
   // Statistics (set only while it runs) and hands them over at its end; DataPath names the

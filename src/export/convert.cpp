@@ -76,7 +76,7 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     return locked;
   }
   if (toldWaiting && state.SingleFileMode) ui.SetCaption(kSingleFileCaption);
-  state.OutputFile = std::make_unique<OutputWriter>(std::move(sink));
+  state.OutputFile = std::make_unique<OutputWriter>(std::move(sink), state.OutputBufferSize);
 
   bool lineFailed = false;
   while (state.RecordStart + layout::kHeadSize <= state.DataSize) {

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "decode/run_state.h"
+#include "export/output_name.h"
+#include "support/ama_buffer.h"
 #include "support/recording_ui.h"
+#include "support/temp_dir.h"
 
 namespace tarvik {
 namespace {
@@ -18,6 +24,21 @@ class ConvertBufferTest : public ::testing::Test {
     state.DataSize = static_cast<int32_t>(bytes.size());
   }
   const std::string& Output() { return files.Files["out/05032006_1.txt"]; }
+
+  // The line of a record of a head only with all head bits 0, for Delimiter ';' and
+  // NullText "N", with the fields of `changed` (field number, text) in place of the blanks.
+  static std::string BlankLine(uint32_t index, uint32_t callId,
+                               const std::vector<std::pair<int, std::string>>& changed = {}) {
+    std::vector<std::string> fields(51, "0");
+    fields[0] = std::to_string(index);
+    fields[1] = std::to_string(callId);
+    for (int f : {3, 5, 6, 14, 39}) fields[f - 1] = "";
+    for (int f : {4, 8, 9, 15, 16, 17, 18}) fields[f - 1] = "N";
+    for (const auto& [field, text] : changed) fields[field - 1] = text;
+    std::string line = fields[0];
+    for (int f = 1; f < 51; ++f) line += ";" + fields[f];
+    return line + "\r\n";
+  }
 
   RunState state;
   MemoryOutput files;
@@ -50,6 +71,356 @@ TEST_F(ConvertBufferTest, HeadOnlyRecordGivesBlankFields) {
             "0;0;0;1;0;0;0;0;0;0;0;0;0;0;;0;0;0;0;0;0;0;0;0;0;0;0\r\n");
   EXPECT_EQ(state.LineCounter, 2);
   EXPECT_TRUE(ui.Messages.empty());
+}
+
+// Three records of a head only, indexes 1 to 3, each 16 bytes.
+std::vector<uint8_t> ThreeHeads() {
+  std::vector<uint8_t> bytes;
+  for (uint8_t index = 1; index <= 3; ++index) {
+    const std::vector<uint8_t> head = {
+        0xC8, 0x00, 0x10,         // type, length
+        0x00, 0x00, 0x00, index,  // record index
+        0x00, 0x00, 0x00, 0x0A,   // call id 10
+        0x00, 0x00, 0x00, 0x00,   // flags 11-13, nibble
+        0x00,                     // no digits
+    };
+    bytes.insert(bytes.end(), head.begin(), head.end());
+  }
+  return bytes;
+}
+
+// One record with every element kind, each with its own values: the whole line below was
+// worked out by hand from these bytes, field by field.
+TEST_F(ConvertBufferTest, EveryElementKindInOneRecord) {
+  Load({
+      0xC8, 0x00, 0x00,        // type, length (not used)
+      0x00, 0x00, 0x30, 0x39,  // record index 12345
+      0x00, 0x01, 0xE2, 0x40,  // call id 123456
+      0x25,                    // flags 11: bits 0, 2, 5
+      0x1E,                    // flags 12: bits 1, 2, 3, 4
+      0x03,                    // flags 13 (not written)
+      0x9C,                    // nibble 9
+      0x44,                    // 2 area code digits + 4 number digits
+      0x38, 0x12, 0x34,        // calling number 381234
+      0x64, 0x05, 0x55, 0x51, 0x2F,                    // 100: 55512
+      0x65, 0x01, 0x03, 0x77, 0x7F,                    // 101: flag 1, 777
+      0x66, 0x05, 0x03, 0x07, 0x09, 0x00, 0x05, 0x05, 0x01,  // 102: 2005-03-07 09:00:05.500, 1
+      0x67, 0x05, 0x03, 0x07, 0x09, 0x10, 0x00, 0x00, 0x00,  // 103: 2005-03-07 09:16:00.0, 0
+      0x68, 0x01, 0x02, 0x03,                          // 104: 66051
+      0x69, 0x0A, 0x0B,                                // 105: 10, 11
+      0x6A, 0x0C,                                      // 106: 12
+      0x6B, 0x0D,                                      // 107: 13
+      0x6C, 0x0E, 0x0F,                                // 108: 14, 15
+      0x6D, 0x03, 0x12, 0x3F,                          // 109: 123
+      0x6E, 0x10,                                      // 110: 16
+      0x6F, 0x11,                                      // 111: 17
+      0x70, 0x02,                                      // 112: cause 2
+      0x71, 0x12, 0x34, 0xFF, 0xFF, 0x07, 0x00, 0x10, 0x09,  // 113: 4660 65535 7 16 9
+      0x72, 0x00, 0x01, 0x00, 0x02, 0x03, 0x00, 0x04, 0x05,  // 114: 1 2 3 4 5
+      0x73, 0x00, 0x00, 0x03, 0x84,                    // 115: 900
+      0x75, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03,  // 117
+      0x76, 0x03, 0xAA,                                // 118, length 3
+      0x77, 0x05, 0x02, 0x99, 0xEE,                    // 119, length 5: 99
+      0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 120
+      0x79, 0xAA, 0x01, 0x02, 0xBB,                    // 121: 258
+      0x7A, 0x00, 0x00, 0x00, 0x00,                    // 122
+      0x7B, 0x00, 0x00, 0x00, 0x00, 0x00,              // 123
+      0xD2, 5, 3, 7, 9, 0, 5, 0, 5, 3, 7, 9, 0, 6, 0, 1,        // 210
+      0xD3, 5, 3, 7, 9, 0, 5, 0, 5, 3, 7, 9, 0, 6, 0, 0, 0, 0, 1,  // 211
+      0xD4, 5, 3, 7, 9, 0, 5, 0, 0, 0, 0, 0,           // 212
+      0x74, 0x00,              // 116 at 190
+      0x06, 0x0C,              // stored sum: offsets 0-191 add up to 0x060C
+  });
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(Output(),
+            "12345;123456;381234;55512;2005-03-07;09:00:05.500;1;2005-03-07;09:16:00.0;900;9;1;"
+            "2;123;4660;65535;1;2;7;16;9;3;4;5;1;0;1;0;0;1;0;0;0;1;1;1;0;1;777;0;66051;"
+            "10;11;12;13;14;15;16;17;0;258\r\n");
+}
+
+// The record loop: a head only gives its line; every record starts from the blank, so
+// nothing of a full record survives into the next one, nor into the next buffer.
+TEST_F(ConvertBufferTest, EveryRecordStartsBlank) {
+  const std::vector<uint8_t> full = {
+      0xC8, 0x00, 0x00,        // type, length
+      0x00, 0x00, 0x00, 0x01,  // record index 1
+      0x00, 0x00, 0x00, 0x0A,  // call id 10
+      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
+      0x00,                    // no digits
+      0x64, 0x02, 0x12,        // 100: 12
+      0x67, 5, 3, 7, 9, 0, 5, 0, 1,  // 103
+      0x6D, 0x02, 0x34,        // 109: 34
+      0x70, 0x03,              // 112: cause 3
+      0x71, 0, 1, 0, 2, 3, 0, 4, 5,  // 113
+      0x74, 0x00, 0x00, 0x00,  // 116 with a wrong sum
+  };
+  const std::vector<uint8_t> headOnly = {
+      0xC8, 0x00, 0x10,        // type, length
+      0x00, 0x00, 0x00, 0x02,  // record index 2
+      0x00, 0x00, 0x00, 0x0A,  // call id 10
+      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
+      0x00,                    // no digits
+  };
+  std::vector<uint8_t> bytes = full;
+  bytes.insert(bytes.end(), headOnly.begin(), headOnly.end());
+  Load(bytes);
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  Load(headOnly);
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(Output(),
+            "1;10;;12;;;0;2005-03-07;09:00:05.0;0;0;0;3;34;1;2;N;N;3;4;5;0;0;0;0;0;0;0;0;0;0;0;"
+            "0;0;0;0;0;0;;1;0;0;0;0;0;0;0;0;0;1;0\r\n" +
+                BlankLine(2, 10) + BlankLine(2, 10));
+  EXPECT_EQ(state.LineCounter, 4);
+}
+
+// The output file's name in every mode: the batch name, the picked file's name up to its
+// first ".", today's date with "-f", the fixed name with "-n" (which beats "-f"), and DestDir
+// joined as it stands.
+TEST_F(ConvertBufferTest, OutputNameInEveryMode) {
+  struct Case {
+    const char* name;
+    bool singleFile;
+    const char* picked;  // the picked file's path in single-file mode
+    bool allFiles;
+    const char* fixedName;  // "" for no "-n"
+    const char* destDir;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"batch", false, "", false, "", "out/", "out/05032006_1.txt"},
+      {"picked a.b.ama", true, "C:\\ama\\a.b.ama", false, "", "out/", "out/a.txt"},
+      {"picked .x", true, "/ama/.x", false, "", "out/", "out/.txt"},
+      {"picked without a dot", true, "/ama/day5", false, "", "out/", "out/day5.txt"},
+      {"-f in a batch", false, "", true, "", "out/", "out/07042006.txt"},
+      {"-f beats the picked name", true, "/ama/a.ama", true, "", "out/", "out/07042006.txt"},
+      {"-n", false, "", false, "fixed", "out/", "out/fixed.txt"},
+      {"-n beats -f", false, "", true, "fixed", "out/", "out/fixed.txt"},
+      {"-n beats the picked name", true, "/ama/a.ama", false, "fixed", "out/", "out/fixed.txt"},
+      {"DestDir without a separator", false, "", false, "", "out", "out05032006_1.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.Files.clear();
+    state.OutputBaseName = "05032006_1";  // what the batch load sets
+    state.SingleFileMode = c.singleFile;
+    state.SingleFileBaseName = SingleFileBaseNameOf(c.picked);
+    state.AllFilesMode = c.allFiles;
+    state.FixedNameMode = *c.fixedName != 0;
+    state.FixedName = c.fixedName;
+    state.DestDir = c.destDir;
+    state.Today = [] { return Date{2006, 4, 7}; };
+    Load(ThreeHeads());
+    ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+    ASSERT_EQ(files.Files.size(), 1u);
+    EXPECT_EQ(files.Files.begin()->first, c.path);
+    EXPECT_EQ(state.DestDir + state.OutputBaseName + ".txt", c.path);  // kept after the run
+  }
+}
+
+// DDMMYYYY, each part cut to its width; a single character gets "0" in front, and a year of
+// exactly two characters "20".
+TEST(DateStampTest, PartsCutAndPadded) {
+  struct Case {
+    Date date;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{2006, 3, 5}, "05032006"},  {{2006, 4, 7}, "07042006"},  {{1999, 12, 31}, "31121999"},
+      {{2010, 10, 10}, "10102010"}, {{6, 3, 5}, "05036"},       {{99, 3, 5}, "05032099"},
+      {{12345, 3, 5}, "05031234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(DateStamp(c.date), c.expected);
+  }
+  EXPECT_EQ(BatchName({2006, 3, 5}, 1), "05032006_1");
+  EXPECT_EQ(BatchName({2006, 12, 30}, 14), "30122006_14");
+}
+
+// Lines go behind what the file held before the load, and the files of one load follow each
+// other in the order they were converted; LineCounter runs on over the whole load.
+TEST_F(ConvertBufferTest, AppendsBehindEarlierText) {
+  files.Files["out/05032006_1.txt"] = "old line\r\n";
+  Load(ThreeHeads());
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  std::vector<uint8_t> first = ThreeHeads();
+  first.resize(16);
+  Load(first);
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(Output(), "old line\r\n" + BlankLine(1, 10) + BlankLine(2, 10) + BlankLine(3, 10) +
+                          BlankLine(1, 10));
+  EXPECT_EQ(state.LineCounter, 5);
+}
+
+// The same on the real file system: an existing file is appended to, never replaced, and an
+// empty AMA file still creates its (empty) output file.
+TEST_F(ConvertBufferTest, RealFilesAppendAndEmptyBufferCreates) {
+  testing::TempDir dir;
+  state.Output = &FileSystemOutput();
+  state.DestDir = dir.Prefix();
+  Load({});
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  ASSERT_TRUE(std::filesystem::exists(dir.path() / "05032006_1.txt"));
+  EXPECT_EQ(std::filesystem::file_size(dir.path() / "05032006_1.txt"), 0u);
+  dir.Write("05032006_1.txt", "old line\r\n");
+  Load(ThreeHeads());
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(dir.Read("05032006_1.txt"),
+            "old line\r\n" + BlankLine(1, 10) + BlankLine(2, 10) + BlankLine(3, 10));
+  EXPECT_EQ(state.LineCounter, 4);
+}
+
+// Without a buffer the run opens nothing and shows nothing; an empty buffer opens (creates)
+// the file and writes no line.
+TEST_F(ConvertBufferTest, NoBufferOpensNothing) {
+  state.DataBuffer.reset();
+  state.DataSize = 0;
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_TRUE(files.Files.empty());
+  EXPECT_TRUE(ui.Events.empty());
+
+  state.SingleFileMode = true;
+  state.SingleFileBaseName = "a";
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_TRUE(files.Files.empty());
+  EXPECT_EQ(ui.Events, (std::vector<std::string>{"progress-min: 0", "progress-max: 0"}));
+  EXPECT_EQ(state.OutputBaseName, "05032006_1");  // no name settled
+
+  Load({});
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  ASSERT_EQ(files.Files.count("out/a.txt"), 1u);
+  EXPECT_EQ(files.Files["out/a.txt"], "");
+  EXPECT_EQ(state.LineCounter, 1);
+}
+
+// Fewer than 16 bytes behind the last record make no line; 16 make one more.
+TEST_F(ConvertBufferTest, TrailingBytesShorterThanAHead) {
+  for (int trailing = 0; trailing <= 17; ++trailing) {
+    SCOPED_TRACE(trailing);
+    files.Files.clear();
+    std::vector<uint8_t> bytes = ThreeHeads();
+    bytes.resize(16 + static_cast<size_t>(trailing));  // record 1, then part of record 2
+    Load(bytes);
+    ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+    std::string expected = BlankLine(1, 10);
+    if (trailing >= 16) expected += BlankLine(2, 10);
+    EXPECT_EQ(Output(), expected);
+  }
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+// Single-file mode drives the progress bar from 0 to DataSize by the records' ends and sets
+// the caption; it leaves the bar at maximum 0 and position 0. A batch run touches neither.
+TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {
+  Load(ThreeHeads());
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_TRUE(ui.Events.empty());
+
+  state.SingleFileMode = true;
+  state.SingleFileBaseName = "a";
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(ui.Events, (std::vector<std::string>{
+                           "progress-min: 0",
+                           "progress-max: 48",
+                           "caption: Распаковка *.АМА записей . Ожидайте...",
+                           "progress: 16",
+                           "progress: 32",
+                           "progress: 48",
+                           "progress: 0",
+                           "progress-max: 0",
+                       }));
+}
+
+// A byte that is no identifier in the middle of the data: the records before it keep their
+// lines, its own record gets its line, and the next head is read from that very byte.
+TEST_F(ConvertBufferTest, UnknownIdentifierStartsTheNextHead) {
+  Load({
+      0xC8, 0x00, 0x10,        // record at 0: type, length
+      0x00, 0x00, 0x00, 0x01,  // record index 1
+      0x00, 0x00, 0x00, 0x0A,  // call id 10
+      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
+      0x00,                    // no digits
+      0xC8, 0x00, 0x10,        // record at 16
+      0x00, 0x00, 0x00, 0x02,  // record index 2
+      0x00, 0x00, 0x00, 0x0A,  // call id 10
+      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
+      0x00,                    // no digits
+      0x6A, 0x05,              // 106 at 32
+      0x01,                    // 1 at 34: no identifier, so the head of a record at 34
+      0x00, 0x10,              // length
+      0x00, 0x00, 0x00, 0x03,  // record index 3
+      0x00, 0x00, 0x00, 0x0A,  // call id 10
+      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
+      0x00,                    // no digits
+  });
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(ui.Messages,
+            (std::vector<std::string>{"Ошибка!\rНачало записи: 16\rПозиция сл. поля: 34\r"
+                                      "Элемент: 1"}));
+  EXPECT_EQ(Output(), BlankLine(1, 10) + BlankLine(2, 10, {{44, "5"}}) + BlankLine(3, 10));
+}
+
+// A service record between the last element and the next head adds no line and changes no
+// field of its record.
+TEST_F(ConvertBufferTest, ServiceRecordChangesNoField) {
+  const std::vector<uint8_t> head = {
+      0xC8, 0x00, 0x10,        // type, length
+      0x00, 0x00, 0x00, 0x01,  // record index 1
+      0x00, 0x00, 0x00, 0x0A,  // call id 10
+      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
+      0x00,                    // no digits
+  };
+  const std::vector<uint8_t> service = {
+      0xD4, 5, 3, 7, 9, 0, 5, 0x66, 0x67, 0x73, 0x74, 0x70,  // 212; unread bytes like ids
+  };
+  std::vector<uint8_t> bytes = head;
+  bytes.insert(bytes.end(), service.begin(), service.end());
+  bytes.insert(bytes.end(), head.begin(), head.end());
+  Load(bytes);
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(Output(), BlankLine(1, 10) + BlankLine(1, 10));
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+// An output file that cannot be opened is the run's error, with the system's own text,
+// before anything is decoded; an existing file that cannot be opened is left as it is.
+TEST_F(ConvertBufferTest, OpenFailureIsAnErrorBeforeDecoding) {
+  testing::TempDir dir;
+  dir.Write("plain", "a regular file");
+  std::filesystem::create_directory(dir.path() / "05032006_1.txt");
+  struct Case {
+    const char* name;
+    std::string destDir;
+    const char* systemText;
+  };
+  const Case cases[] = {
+      {"missing folder", dir.Prefix() + "missing/", "No such file or directory"},
+      {"path through a regular file", dir.Prefix() + "plain/", "Not a directory"},
+      {"the name is a folder", dir.Prefix(), "Is a directory"},
+  };
+  state.Output = &FileSystemOutput();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.DestDir = c.destDir;
+    Load(ThreeHeads());
+    Status status = ConvertBuffer(state, ui);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message().find(c.systemText), std::string::npos) << status.message();
+    EXPECT_EQ(ui.PendingEventCalls, 0);  // no head was decoded
+    EXPECT_EQ(state.LineCounter, 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "05032006_1.txt"));
+  EXPECT_EQ(dir.Read("plain"), "a regular file");
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
+// A file that the system refuses to close is the run's error too.
+TEST_F(ConvertBufferTest, CloseFailureIsAnError) {
+  files.FailClose = true;
+  Load(ThreeHeads());
+  EXPECT_FALSE(ConvertBuffer(state, ui).ok());
 }
 
 }  // namespace
