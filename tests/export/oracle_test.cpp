@@ -6,6 +6,7 @@
 
 #include "amagen/amagen.h"
 #include "support/convert_bytes.h"
+#include "support/recording_ui.h"
 
 namespace tarvik {
 namespace {
@@ -44,35 +45,33 @@ TEST(OracleTest, EveryFieldShowsTheGeneratedValue) {
   for (amagen::MixKind mix :
        {amagen::MixKind::kRealistic, amagen::MixKind::kWorst, amagen::MixKind::kEvery}) {
     for (uint64_t seed = 1; seed <= 40; ++seed) {
-      {
-        amagen::Options o;
-        o.Seed = seed;
-        o.Mix = mix;
-        o.Records = 25;
-        // Bytes behind the last record too few for a head give no line and change no other.
-        o.Damage = seed % 4 == 0 ? amagen::DamageKind::kShortTail : amagen::DamageKind::kNone;
-        const amagen::File file = amagen::Generate(o);
-        const Setting& s = settings[seed % 3];
-        SCOPED_TRACE(std::string(amagen::MixName(mix)) + " seed " + std::to_string(seed) +
-                     " damage " + std::string(amagen::DamageName(o.Damage)));
+      amagen::Options o;
+      o.Seed = seed;
+      o.Mix = mix;
+      o.Records = 25;
+      // Bytes behind the last record too few for a head give no line and change no other.
+      o.Damage = seed % 4 == 0 ? amagen::DamageKind::kShortTail : amagen::DamageKind::kNone;
+      const amagen::File file = amagen::Generate(o);
+      const Setting& s = settings[seed % 3];
+      SCOPED_TRACE(std::string(amagen::MixName(mix)) + " seed " + std::to_string(seed) +
+                   " damage " + std::string(amagen::DamageName(o.Damage)));
 
-        testing::RecordingUi ui;
-        testing::Converted got = testing::ConvertBytes(file.Bytes, s.Delimiter, s.NullText, ui);
-        ASSERT_TRUE(got.Ok);
-        EXPECT_TRUE(ui.Messages.empty());
-        std::vector<std::string> lines = SplitLines(got.Output);
-        ASSERT_EQ(lines.size(), file.Records.size());
-        EXPECT_EQ(got.Lines, static_cast<int64_t>(file.Records.size()));
-        for (size_t r = 0; r < lines.size(); ++r) {
-          std::vector<std::string> want = amagen::ExpectedFields(file.Records[r], s.NullText);
-          std::vector<std::string> have = SplitFields(lines[r], s.Delimiter);
-          ASSERT_EQ(have.size(), 51u) << "record " << r;
-          for (size_t f = 0; f < 51; ++f) {
-            ASSERT_EQ(have[f], want[f]) << "record " << r << " field " << f + 1;
-          }
+      testing::RecordingUi ui;
+      testing::Converted got = testing::ConvertBytes(file.Bytes, s.Delimiter, s.NullText, ui);
+      ASSERT_TRUE(got.Ok);
+      EXPECT_TRUE(ui.Messages.empty());
+      std::vector<std::string> lines = SplitLines(got.Output);
+      ASSERT_EQ(lines.size(), file.Records.size());
+      EXPECT_EQ(got.Lines, static_cast<int64_t>(file.Records.size()));
+      for (size_t r = 0; r < lines.size(); ++r) {
+        std::vector<std::string> want = amagen::ExpectedFields(file.Records[r], s.NullText);
+        std::vector<std::string> have = SplitFields(lines[r], s.Delimiter);
+        ASSERT_EQ(have.size(), 51u) << "record " << r;
+        for (size_t f = 0; f < 51; ++f) {
+          ASSERT_EQ(have[f], want[f]) << "record " << r << " field " << f + 1;
         }
-        EXPECT_EQ(got.Output, amagen::ExpectedOutput(file, s.Delimiter, s.NullText));
       }
+      EXPECT_EQ(got.Output, amagen::ExpectedOutput(file, s.Delimiter, s.NullText));
     }
   }
 }

@@ -4,11 +4,12 @@
 
 #include "decode/run_state.h"
 #include "export/convert.h"
+#include "platform/ui.h"
 
 namespace tarvik::testing {
 
 Converted ConvertBytes(const std::vector<uint8_t>& bytes, char delimiter, std::string_view nullText,
-                       RecordingUi& ui) {
+                       Ui& ui, const std::function<void(RunState&)>& prepare) {
   RunState state;
   MemoryOutput files;
   state.Output = &files;
@@ -21,6 +22,7 @@ Converted ConvertBytes(const std::vector<uint8_t>& bytes, char delimiter, std::s
   if (!bytes.empty()) std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
   state.DataSize = static_cast<int32_t>(bytes.size());
   ResetRunCounters(state);
+  if (prepare) prepare(state);
 
   Converted result;
   result.Ok = ConvertBuffer(state, ui).ok();

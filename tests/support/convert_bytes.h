@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "support/recording_ui.h"
+namespace tarvik {
+struct RunState;
+class Ui;
+}  // namespace tarvik
 
 namespace tarvik::testing {
 
@@ -17,8 +21,10 @@ struct Converted {
   bool Ok = false;     // ConvertBuffer's status
 };
 
-// Converts `bytes` with `delimiter` and `nullText`; what the run shows goes to `ui`.
+// Converts `bytes`, followed by one zero byte as a load reads them, with `delimiter` and
+// `nullText`; what the run shows goes to `ui`. `prepare`, when given, sees the run state
+// just before ConvertBuffer starts.
 Converted ConvertBytes(const std::vector<uint8_t>& bytes, char delimiter, std::string_view nullText,
-                       RecordingUi& ui);
+                       Ui& ui, const std::function<void(RunState&)>& prepare = {});
 
 }  // namespace tarvik::testing
