@@ -1,0 +1,238 @@
+// End-to-end tests of tarvik-cli: each runs the built program in a temporary folder, with
+// standard error going to a file (so not to a terminal), and checks its exit status, what it
+// printed and the files it left.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "export/output_name.h"
+#include "platform/calendar.h"
+#include "support/ama_records.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace tarvik {
+namespace {
+
+using testing::HeadOnlyRecords;
+using testing::LineIndexes;
+using Lines = std::vector<std::string>;
+
+struct CliRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` in the folder `cwd`, in the C locale.
+CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& cwd) {
+  testing::TempDir capture;
+  const std::string outPath = (capture.path() / "stdout").string();
+  const std::string errPath = (capture.path() / "stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+  std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*e).rfind("UBSAN_", 0) == 0)
+      env.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argvText = {program};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  CliRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = testing::ReadFileText(outPath);
+  run.err = testing::ReadFileText(errPath);
+  return run;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.path() / "ama");
+    std::filesystem::create_directory(dir.path() / "out");
+    // Settings that point at the test's folders.
+    dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=" + dir.Prefix() +
+                                "out/\r\nc=,\r\nd=\r\n");
+  }
+  CliRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
+    return RunProgram(TARVIK_CLI_PATH, args, dir.path());
+  }
+  void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
+  std::string Out(const std::string& name) { return dir.Read("out/" + name); }
+  static std::string DayText(Date d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", d.Year, d.Month, d.Day);
+    return text;
+  }
+  static std::string Short(Date d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", d.Day, d.Month, d.Year);
+    return text;
+  }
+
+  testing::TempDir dir;
+  const Date today = LocalToday();
+  const Date yesterday = AddDays(LocalToday(), -1);
+};
+
+TEST_F(CliTest, ExitAloneConvertsYesterdaysFiles) {
+  Ama("x" + DayText(yesterday) + ".ama", HeadOnlyRecords(3));
+  Ama("x" + DayText(today) + ".ama", HeadOnlyRecords(1, 9));
+  CliRun run = Run({"-x"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");  // no status lines when standard error is no terminal
+  EXPECT_EQ(LineIndexes(Out(DateStamp(yesterday) + "_1.txt")), (Lines{"1", "2", "3"}));
+}
+
+TEST_F(CliTest, AllFilesModeNamesTheOutput) {
+  Ama("a.ama", HeadOnlyRecords(1, 1));
+  Ama("b.AMA", HeadOnlyRecords(1, 2));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"-f"}, DateStamp(today) + ".txt"},
+      {{"-f", "-n", "Daily", "-x"}, "daily.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    CliRun run = Run(c.args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    Lines lines = LineIndexes(Out(c.output));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (Lines{"1", "2"}));
+  }
+}
+
+TEST_F(CliTest, DayWithoutFilesNeedsAttention) {
+  // With "-e": error.txt and nothing printed; without: the box's text on standard error.
+  CliRun quiet = Run({"-e", "-x"});
+  EXPECT_EQ(quiet.exitCode, 3);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(Out("error.txt"), "files for " + Short(yesterday) + " are not found\r\n");
+
+  CliRun boxed = Run({"-x"});
+  EXPECT_EQ(boxed.exitCode, 3);
+  EXPECT_EQ(boxed.err, "Файлы за " + Short(yesterday) + " не найдены!\n");  // UTF-8
+}
+
+TEST_F(CliTest, DateAndDaysAcrossMonthEnd) {
+  Ama("a20060131.ama", HeadOnlyRecords(1, 1));
+  Ama("a20060201.ama", HeadOnlyRecords(2, 2));
+  Ama("a20060202.ama", HeadOnlyRecords(1, 9));
+  CliRun run = Run({"--date", "2006-01-31", "--days=2"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LineIndexes(Out("31012006_2.txt")), (Lines{"1", "2", "3"}));
+}
+
+TEST_F(CliTest, FileLoadsOneFile) {
+  const std::string path = dir.Write("picked/a.b.ama", HeadOnlyRecords(2));
+  CliRun run = Run({"--file", path});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LineIndexes(Out("a.txt")), (Lines{"1", "2"}));
+
+  CliRun missing = Run({"--file", dir.Prefix() + "none.ama"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find(dir.Prefix() + "none.ama"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliTest, UnknownElementIsPrintedAndNeedsAttention) {
+  // A head followed by identifier 255, which is outside the element table.
+  Ama("a20060305.ama", HeadOnlyRecords(1) + "\xFF");
+  CliRun run = Run({"--date", "2006-03-05"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "Ошибка!\nНачало записи: 0\nПозиция сл. поля: 16\nЭлемент: 255\n");
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1"}));
+}
+
+TEST_F(CliTest, UnwritableDestinationLosesNothing) {
+  Ama("a20060305.ama", HeadOnlyRecords(2));
+  ASSERT_EQ(Run({"--date", "2006-03-05"}).exitCode, 0);
+  const std::string settings = dir.Read("Sorvel.ini");
+  const std::string before = Out("05032006_1.txt");
+
+  dir.Write("file", "x");
+  CliRun run = Run({"--date", "2006-03-05", "-d", dir.Prefix() + "file/"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(dir.Prefix() + "file/05032006_1.txt"), std::string::npos) << run.err;
+  EXPECT_EQ(Out("05032006_1.txt"), before);
+  EXPECT_EQ(dir.Read("Sorvel.ini"), settings);  // "-d" lives only in the run
+  EXPECT_EQ(dir.Read("ama/a20060305.ama"), HeadOnlyRecords(2));
+}
+
+TEST_F(CliTest, UnusableSettingsFileEndsWithError) {
+  dir.Write("file", "x");
+  CliRun run = RunProgram(TARVIK_CLI_PATH, {"--settings", dir.Prefix() + "file/Sorvel.ini"},
+                          dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("file/Sorvel.ini"), std::string::npos) << run.err;
+}
+
+TEST_F(CliTest, UsageErrors) {
+  const std::vector<std::string> cases[] = {
+      {"--bogus"},          {"--date", "2006-02-30"}, {"--date=20060305"}, {"--days", "0"},
+      {"--days", "2x"},     {"--days", "40000"},      {"--file"},          {"--help=yes"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    CliRun run = RunProgram(TARVIK_CLI_PATH, args, dir.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err.rfind("tarvik-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("--help"), std::string::npos);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  CliRun version = RunProgram(TARVIK_CLI_PATH, {"--version"}, dir.path());
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "Tarvik v 2.6\n");
+  CliRun help = RunProgram(TARVIK_CLI_PATH, {"--help"}, dir.path());
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* part : {"--date", "--days", "--file", "--settings", "Exit status", "  3  "})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
+TEST_F(CliTest, SettingsFileBesideTheProgramOnFirstStart) {
+  // A copy of the program in a folder of its own writes its Sorvel.ini there.
+  std::filesystem::create_directory(dir.path() / "bin");
+  const std::string program = dir.Prefix() + "bin/tarvik-cli";
+  std::filesystem::copy_file(TARVIK_CLI_PATH, program);
+  Ama("a20060305.ama", HeadOnlyRecords(1));
+  CliRun run = RunProgram(program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"},
+                          dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const std::string ini = dir.Read("bin/Sorvel.ini");
+  EXPECT_NE(ini.find("=T:\\transfer\\\r\n"), std::string::npos);
+  EXPECT_NE(ini.find("=" + dir.Prefix() + "bin/\r\n"), std::string::npos);
+  // The destination defaults to the program's folder.
+  EXPECT_EQ(LineIndexes(dir.Read("bin/05032006_1.txt")), (Lines{"1"}));
+}
+
+}  // namespace
+}  // namespace tarvik
