@@ -15,8 +15,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# GCC 12 warns of overlapping copies inside std::string at -O3 where there are none.
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+# GCC 12 warns of overlapping copies and overflows inside std::string and std::vector at -O3
+# where there are none.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict -Wno-stringop-overflow")
 
 # Test programs are run under Wine when CTest runs them from Linux.
 find_program(TARVIK_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

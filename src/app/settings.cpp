@@ -84,7 +84,7 @@ std::vector<std::string> SplitSettingsText(std::string_view bytes) {
 }
 
 Status LoadSettings(const std::string& path, SettingsGrid* grid) {
-  File f(std::fopen(path.c_str(), "rb"));
+  File f(OpenFile(path, "rb"));
   if (!f) return Status::FromErrno(path, errno);
   std::string bytes;
   char chunk[4096];
@@ -98,7 +98,7 @@ Status LoadSettings(const std::string& path, SettingsGrid* grid) {
 }
 
 Status SaveSettings(const std::string& path, const SettingsGrid& grid) {
-  File f(std::fopen(path.c_str(), "wb"));
+  File f(OpenFile(path, "wb"));
   if (!f) return Status::FromErrno(path, errno);
   for (const std::string& line : grid.Lines) {
     if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() ||

@@ -28,7 +28,7 @@ enum ExitCode : int {
 };
 
 int Run(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = tarvik::ProgramArguments(argc, argv);
   tarvik::cli::CliOptions options;
   std::string usageError;
   if (!tarvik::cli::ParseCliOptions(args, &options, &usageError)) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,10 +74,19 @@ std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size);
 // system cannot tell the program's own path.
 std::string ProgramFolder(const char* argv0);
 
+// The program's arguments after its own path, as UTF-8. On Windows they are taken from the
+// wide command line (CommandLineToArgvW), since `argv` holds them in the ANSI code page,
+// which cannot name every folder; elsewhere they are `argv` as given.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 // Folder texts of the settings file are CP1251 bytes; these turn them into a path of this
 // system and back (identity where paths are CP1251 themselves).
 std::string PathFromSettingsText(std::string_view bytes);
 std::string SettingsTextFromPath(std::string_view path);
+
+// std::fopen for a path of this system (on Windows the UTF-8 path goes through its wide
+// form, so names outside the ANSI code page open too). Null with errno set on failure.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // The folder of a file's path, with its final separator ("" for a bare name).
 std::string FolderOf(std::string_view path);

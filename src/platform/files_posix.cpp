@@ -98,6 +98,15 @@ std::string ProgramFolder(const char* argv0) {
 std::string PathFromSettingsText(std::string_view bytes) { return Cp1251ToUtf8(bytes); }
 std::string SettingsTextFromPath(std::string_view path) { return Utf8ToCp1251(path); }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  if (argc <= 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
 }  // namespace tarvik
 
 #endif  // !_WIN32

@@ -136,9 +136,31 @@ class WindowsSink : public OutputSink {
 
   int64_t InitialSize() const override { return initialSize_; }
 
-  // LockExclusive: still the default (no lock). Its Windows form takes LockFileEx
-  // (LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, polled as on POSIX) over the whole
-  // file and reads the size again with GetFileSizeEx once the file is taken.
+  // The lock covers one byte far beyond any data, not the data: like flock it binds only runs
+  // that ask for it, so others may still read the file while a run appends (a lock over
+  // the data would make every read of it fail).
+  Status LockExclusive(const std::function<void()>& whileWaiting) override {
+    constexpr auto kPollInterval = std::chrono::milliseconds(20);
+    for (;;) {
+      OVERLAPPED lockByte{};
+      lockByte.Offset = 0xFFFFFFFE;
+      lockByte.OffsetHigh = 0x7FFFFFFF;
+      if (::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &lockByte)) {
+        break;
+      }
+      // A file system without locks is written unlocked, as on POSIX.
+      if (::GetLastError() != ERROR_LOCK_VIOLATION) return Status::Ok();
+      whileWaiting();
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    // The other run may have appended while this one waited. Closing the handle releases
+    // the lock.
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file_, &size)) return Status::FromWindowsError(path_, ::GetLastError());
+    initialSize_ = static_cast<int64_t>(size.QuadPart);
+    return Status::Ok();
+  }
 
   Status Close() override {
     HANDLE file = file_;

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -138,6 +138,7 @@ TEST_F(OutputLockTest, SizeIsReadAgainAfterTheWait) {
   EXPECT_TRUE(second->Close().ok());
 }
 
+#ifndef _WIN32
 // A scheduled console run and the window converting into one folder: two processes append
 // to one output file at once, each writing several buffers' worth. The lines of each run
 // must stand together, one run after the other.
@@ -184,7 +185,7 @@ TEST_F(OutputLockTest, TwoProcessesDoNotInterleave) {
       << "the two runs' lines are mixed";
 }
 
+#endif  // _WIN32
+
 }  // namespace
 }  // namespace tarvik
-
-#endif  // _WIN32
