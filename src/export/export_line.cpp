@@ -1,12 +1,26 @@
 #include "export/export_line.h"
 
-#include <type_traits>
+#include <cstring>
+#include <string_view>
 
 #include "decode/layout.h"
 #include "decode/run_state.h"
 #include "platform/ui.h"
 
 namespace tarvik {
+namespace {
+
+// The most bytes a line takes besides its NullText fields: each of the 51 fields at most
+// 20 decimal digits or its text's capacity, and its delimiter. The seven fields that can
+// carry NullText (4, 8, 9, 15 to 18) add the length of NullText each.
+constexpr size_t kNullFields = 7;
+constexpr size_t kMaxLineWithoutNulls =
+    51 * (20 + 1) + decltype(RecordHeader::CallingNumber)::kCapacity +
+    decltype(CalledNumberSlot::Digits)::kCapacity + 2 * decltype(DateTimeSlot::DateText)::kCapacity +
+    2 * decltype(DateTimeSlot::TimeText)::kCapacity + decltype(Number109Slot::Digits)::kCapacity +
+    decltype(Number101Slot::Digits)::kCapacity;
+
+}  // namespace
 
 std::string WriteFailureMessage(int64_t lines) {
   return "Ошибка! Достигнут максимальный размер файла! Записей : " + std::to_string(lines);
@@ -30,65 +44,89 @@ bool WriteExportLine(RunState& state, Ui& ui) {
   const bool has103 = r.EndTime.Id == layout::kEndTime;
   const bool has113 = r.Element113.Id == layout::kElement113;
   const bool has114 = r.Element114.Id == layout::kElement114;
-  auto field = [&](auto value) {
-    if constexpr (std::is_convertible_v<decltype(value), std::string_view>) {
-      out.Put(std::string_view(value));
+
+  // The line is composed in the output's buffer behind one room check: every field has a
+  // bounded size, so the fields below write through a plain pointer.
+  const size_t room = kMaxLineWithoutNulls + kNullFields * null.size();
+  char* p = out.Room(room);
+  auto decimal = [&p, d](auto value) {
+    if constexpr (sizeof(value) <= 4) {
+      p = PutDecimalAt(p, static_cast<uint32_t>(value));
     } else {
-      out.PutDecimal(static_cast<uint64_t>(value));
+      p = PutDecimalAt(p, static_cast<uint64_t>(value));
     }
-    out.Put(d);
+    *p++ = d;
+  };
+  auto bytes = [&p, d](std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    *p++ = d;
+  };
+  auto text = [&p, d](const auto& t) {
+    // The whole fixed-capacity array is copied (a few wide moves), then the end is set by
+    // the text's length: cheaper than a copy of variable length.
+    std::memcpy(p, t.Chars, sizeof t.Chars);
+    p += t.Size;
+    *p++ = d;
+  };
+  auto textOrNull = [&](bool present, const auto& t) {
+    if (present) {
+      text(t);
+    } else {
+      bytes(null);
+    }
   };
   auto wordOrNull = [&](bool present, uint16_t word) {
     if (present) {
-      out.PutDecimal(word);
+      decimal(word);
     } else {
-      out.Put(null);
+      bytes(null);
     }
-    out.Put(d);
   };
 
-  field(h.RecordIndex);                                           // 1
-  field(h.CallId);                                                // 2
-  field(h.CallingNumber.View());                                  // 3
-  field(has100 ? r.CalledNumber.Digits.View() : null);            // 4
-  field(r.StartTime.DateText.View());                             // 5
-  field(r.StartTime.TimeText.View());                             // 6
-  field(r.StartTime.Flag);                                        // 7
-  field(has103 ? r.EndTime.DateText.View() : null);               // 8
-  field(has103 ? r.EndTime.TimeText.View() : null);               // 9
-  field(r.CallDuration.Value);                                    // 10
-  field(h.Nibble14);                                              // 11
-  field(h.Flags12[1]);                                            // 12
-  field(r.FailureCause.CauseIndex);                               // 13
-  field(r.Number109.Digits.View());                               // 14
+  decimal(h.RecordIndex);                                         // 1
+  decimal(h.CallId);                                              // 2
+  text(h.CallingNumber);                                          // 3
+  textOrNull(has100, r.CalledNumber.Digits);                      // 4
+  text(r.StartTime.DateText);                                     // 5
+  text(r.StartTime.TimeText);                                     // 6
+  decimal(r.StartTime.Flag);                                      // 7
+  textOrNull(has103, r.EndTime.DateText);                         // 8
+  textOrNull(has103, r.EndTime.TimeText);                         // 9
+  decimal(r.CallDuration.Value);                                  // 10
+  decimal(h.Nibble14);                                            // 11
+  decimal(h.Flags12[1]);                                          // 12
+  decimal(r.FailureCause.CauseIndex);                             // 13
+  text(r.Number109.Digits);                                       // 14
   wordOrNull(has113, r.Element113.Word1);                         // 15
   wordOrNull(has113, r.Element113.Word3);                         // 16
   wordOrNull(has114, r.Element114.Word1);                         // 17
   wordOrNull(has114, r.Element114.Word3);                         // 18
-  field(r.Element113.Byte5);                                      // 19
-  field(r.Element113.Word6);                                      // 20
-  field(r.Element113.Byte8);                                      // 21
-  field(r.Element114.Byte5);                                      // 22
-  field(r.Element114.Word6);                                      // 23
-  field(r.Element114.Byte8);                                      // 24
-  for (int k = 0; k < 8; ++k) field(h.Flags11[k]);                // 25-32
-  field(h.Flags12[0]);                                            // 33
-  for (int k = 2; k <= 5; ++k) field(h.Flags12[k]);               // 34-37
-  field(r.Number101.Flag);                                        // 38
-  field(r.Number101.Digits.View());                               // 39
-  field(r.EndTime.Flag);                                          // 40
-  field(r.Element104.Value);                                      // 41
-  field(r.Element105.Byte1);                                      // 42
-  field(r.Element105.Byte2);                                      // 43
-  field(r.Element106.Byte1);                                      // 44
-  field(r.Element107.Byte1);                                      // 45
-  field(r.Element108.Byte1);                                      // 46
-  field(r.Element108.Byte2);                                      // 47
-  field(r.Element110.Byte1);                                      // 48
-  field(r.Element111.Byte1);                                      // 49
-  out.Put(r.Checksum.SumStatus);                                  // 50
-  out.Put(d);
-  out.PutDecimal(r.Element121.Word2);                             // 51
+  decimal(r.Element113.Byte5);                                    // 19
+  decimal(r.Element113.Word6);                                    // 20
+  decimal(r.Element113.Byte8);                                    // 21
+  decimal(r.Element114.Byte5);                                    // 22
+  decimal(r.Element114.Word6);                                    // 23
+  decimal(r.Element114.Byte8);                                    // 24
+  for (int k = 0; k < 8; ++k) decimal(h.Flags11[k]);              // 25-32
+  decimal(h.Flags12[0]);                                          // 33
+  for (int k = 2; k <= 5; ++k) decimal(h.Flags12[k]);             // 34-37
+  decimal(r.Number101.Flag);                                      // 38
+  text(r.Number101.Digits);                                       // 39
+  decimal(r.EndTime.Flag);                                        // 40
+  decimal(r.Element104.Value);                                    // 41
+  decimal(r.Element105.Byte1);                                    // 42
+  decimal(r.Element105.Byte2);                                    // 43
+  decimal(r.Element106.Byte1);                                    // 44
+  decimal(r.Element107.Byte1);                                    // 45
+  decimal(r.Element108.Byte1);                                    // 46
+  decimal(r.Element108.Byte2);                                    // 47
+  decimal(r.Element110.Byte1);                                    // 48
+  decimal(r.Element111.Byte1);                                    // 49
+  *p++ = r.Checksum.SumStatus;                                    // 50
+  *p++ = d;
+  p = PutDecimalAt(p, static_cast<uint32_t>(r.Element121.Word2));  // 51
+  out.Commit(p);
 
   if (!out.EndLine().ok()) {
     ReportWriteFailure(state, ui);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #ifdef _WIN32
@@ -253,7 +253,10 @@ Status MemoryOutput::OpenForAppend(const std::string& path, std::unique_ptr<Outp
 
 OutputWriter::OutputWriter(std::unique_ptr<OutputSink> sink, size_t bufferSize)
     : sink_(std::move(sink)), bufferSize_(bufferSize), fileSize_(sink_->InitialSize()) {
-  buffer_.reserve(bufferSize_ + 4096);
+  // EndLine hands the lines over as soon as bufferSize_ bytes are held, so the buffer needs
+  // room for bufferSize_ plus one line; a longer line than this slack grows it once.
+  capacity_ = bufferSize_ + kLineSlack;
+  buffer_.reset(new char[capacity_]);
   lineEnds_.reserve(bufferSize_ / 64 + 16);
 }
 
@@ -261,21 +264,32 @@ OutputWriter::~OutputWriter() {
   if (!closed_) Close();
 }
 
-void OutputWriter::PutDecimal(uint64_t value) {
-  char digits[20];
-  auto result = std::to_chars(digits, digits + sizeof digits, value);
-  buffer_.append(digits, result.ptr);
+void OutputWriter::Put(std::string_view text) {
+  char* at = Room(text.size());
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  size_ += text.size();
+}
+
+void OutputWriter::Grow(size_t size) {
+  size_t capacity = std::max(capacity_ * 2, size_ + size);
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (size_ != 0) std::memcpy(grown.get(), buffer_.get(), size_);
+  buffer_ = std::move(grown);
+  capacity_ = capacity;
 }
 
 Status OutputWriter::EndLine() {
   if (writeFailed_) {
-    buffer_.resize(lineStart_);
+    size_ = lineStart_;
     return failure_;
   }
-  buffer_ += "\r\n";
-  lineEnds_.push_back(buffer_.size());
-  lineStart_ = buffer_.size();
-  if (buffer_.size() < bufferSize_) return Status::Ok();
+  char* at = Room(2);
+  at[0] = '\r';
+  at[1] = '\n';
+  size_ += 2;
+  lineEnds_.push_back(size_);
+  lineStart_ = size_;
+  if (size_ < bufferSize_) return Status::Ok();
   Status status = Flush();
   // The line just ended was not taken: it does not count among the lost ones.
   if (!status.ok() && linesLost_ > 0) --linesLost_;
@@ -286,12 +300,13 @@ Status OutputWriter::Flush() {
   // Only whole lines are handed over; a line still being composed stays in the buffer.
   size_t whole = lineStart_;
   size_t written = 0;
-  Status status = sink_->Write(buffer_.data(), whole, &written);
+  Status status = sink_->Write(buffer_.get(), whole, &written);
   if (status.ok()) {
     fileSize_ += static_cast<int64_t>(whole);
-    buffer_.erase(0, whole);
+    if (size_ > whole) std::memmove(buffer_.get(), buffer_.get() + whole, size_ - whole);
+    size_ -= whole;
     lineEnds_.clear();
-    lineStart_ = buffer_.size();
+    lineStart_ = size_;
     return status;
   }
   // Keep the lines that reached the file whole; cut off the part of the first one that did not.
@@ -300,7 +315,7 @@ Status OutputWriter::Flush() {
   linesLost_ = static_cast<int64_t>(lineEnds_.end() - firstCut);
   fileSize_ += static_cast<int64_t>(kept);
   if (kept != written) sink_->Truncate(fileSize_);  // best effort: the disk may refuse this too
-  buffer_.clear();
+  size_ = 0;
   lineEnds_.clear();
   lineStart_ = 0;
   writeFailed_ = true;

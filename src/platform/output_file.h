@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,21 +65,73 @@ class MemoryOutput : public OutputOpener {
   bool FailClose = false;  // every close fails (after its bytes were taken)
 };
 
+namespace detail {
+// "00" to "99", two characters each: decimal text is written two digits at a time.
+inline constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+template <typename T>
+inline char* PutUnsignedAt(char* at, T value) {
+  if (value < 10) {  // most fields of a line are flags and small bytes
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  int digits = 2;
+  for (T v = value / 100; v != 0; v /= 10) ++digits;
+  char* end = at + digits;
+  char* p = end;
+  while (value >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+}  // namespace detail
+
+// Writes `value` in decimal at `at` (no sign, no leading zeros, 0 as "0") and returns the end
+// of the digits. REQUIRES: room for 20 characters (10 for the 32-bit overload) at `at`.
+inline char* PutDecimalAt(char* at, uint64_t value) { return detail::PutUnsignedAt(at, value); }
+inline char* PutDecimalAt(char* at, uint32_t value) { return detail::PutUnsignedAt(at, value); }
+
 // The open output file of one conversion run. Lines are composed in the buffer with Put...
 // and ended with EndLine; whole lines go to the sink when the buffer is full and at Close.
 // When the sink refuses bytes, the file is cut back to the end of its last complete line.
+//
+// The buffer is a plain block of memory: a line can be composed with one room check
+// (Room), raw writes, and Commit, which is how the export line writes its 51 fields.
 class OutputWriter {
  public:
   static constexpr size_t kBufferSize = 1 << 20;
+  static constexpr size_t kLineSlack = 64 << 10;  // room beyond kBufferSize for the last line
 
   explicit OutputWriter(std::unique_ptr<OutputSink> sink, size_t bufferSize = kBufferSize);
   ~OutputWriter();  // closes, ignoring errors, when Close was not called
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
 
-  void Put(char c) { buffer_.push_back(c); }
-  void Put(std::string_view text) { buffer_.append(text); }
-  void PutDecimal(uint64_t value);
+  void Put(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  void Put(std::string_view text);
+  void PutDecimal(uint64_t value) { Commit(PutDecimalAt(Room(20), value)); }
+
+  // Makes room for `size` more bytes of the line being composed and returns where they go.
+  // The caller writes at most `size` bytes there and hands the end of what it wrote to
+  // Commit before any other call. Grows the buffer only for a line longer than any before.
+  char* Room(size_t size) {
+    if (capacity_ - size_ < size) Grow(size);
+    return buffer_.get() + size_;
+  }
+  void Commit(char* end) { size_ = static_cast<size_t>(end - buffer_.get()); }
 
   // Ends the line being composed with CR LF. On a refused write the status is an error,
   // the line is not taken, and LinesLost() tells how many earlier lines did not reach the file.
@@ -94,10 +147,13 @@ class OutputWriter {
 
  private:
   Status Flush();
+  void Grow(size_t size);
 
   std::unique_ptr<OutputSink> sink_;
-  size_t bufferSize_;
-  std::string buffer_;
+  size_t bufferSize_;                // whole lines are handed over once this much is held
+  std::unique_ptr<char[]> buffer_;   // not zeroed: only bytes below size_ are ever read
+  size_t capacity_ = 0;
+  size_t size_ = 0;                  // bytes held in buffer_
   size_t lineStart_ = 0;             // where the line being composed begins in buffer_
   std::vector<size_t> lineEnds_;     // end offsets of the whole lines in buffer_
   int64_t fileSize_ = 0;             // bytes of whole lines in the file
