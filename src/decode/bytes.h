@@ -8,21 +8,49 @@
 
 namespace tarvik {
 
-inline uint8_t ReadU8(const RunState& state, int64_t pos) {
-  return (pos >= 0 && pos < state.DataSize) ? state.DataBuffer[static_cast<size_t>(pos)] : 0;
+// DataBuffer and DataSize as two plain values. A decoder takes this copy once and reads
+// through it: the compiler then keeps both in registers, where reads through the run state
+// would fetch them again after every byte the decoder stores into CallRecord.
+struct DataBytes {
+  explicit DataBytes(const RunState& state)
+      : Data(state.DataBuffer.get()), Size(state.DataBuffer ? state.DataSize : 0) {}
+
+  // True when every offset from `pos` to `pos + count - 1` lies inside the data.
+  bool Holds(int64_t pos, int64_t count) const { return pos >= 0 && pos + count <= Size; }
+
+  const uint8_t* Data;
+  int64_t Size;
+};
+
+inline uint8_t ReadU8(const DataBytes& in, int64_t pos) {
+  // One unsigned comparison tells both a negative offset and one at or past the end.
+  return static_cast<uint64_t>(pos) < static_cast<uint64_t>(in.Size)
+             ? in.Data[static_cast<size_t>(pos)]
+             : 0;
 }
 
+inline uint16_t ReadU16Be(const DataBytes& in, int64_t pos) {
+  return static_cast<uint16_t>(ReadU8(in, pos) << 8 | ReadU8(in, pos + 1));
+}
+
+inline uint32_t ReadU24Be(const DataBytes& in, int64_t pos) {
+  return static_cast<uint32_t>(ReadU8(in, pos)) << 16 |
+         static_cast<uint32_t>(ReadU8(in, pos + 1)) << 8 | ReadU8(in, pos + 2);
+}
+
+inline uint32_t ReadU32Be(const DataBytes& in, int64_t pos) {
+  return static_cast<uint32_t>(ReadU8(in, pos)) << 24 | ReadU24Be(in, pos + 1);
+}
+
+inline uint8_t ReadU8(const RunState& state, int64_t pos) { return ReadU8(DataBytes(state), pos); }
 inline uint16_t ReadU16Be(const RunState& state, int64_t pos) {
-  return static_cast<uint16_t>(ReadU8(state, pos) << 8 | ReadU8(state, pos + 1));
+  return ReadU16Be(DataBytes(state), pos);
 }
-
 inline uint32_t ReadU24Be(const RunState& state, int64_t pos) {
-  return static_cast<uint32_t>(ReadU8(state, pos)) << 16 |
-         static_cast<uint32_t>(ReadU8(state, pos + 1)) << 8 | ReadU8(state, pos + 2);
+  return ReadU24Be(DataBytes(state), pos);
 }
-
 inline uint32_t ReadU32Be(const RunState& state, int64_t pos) {
-  return static_cast<uint32_t>(ReadU8(state, pos)) << 24 | ReadU24Be(state, pos + 1);
+  return ReadU32Be(DataBytes(state), pos);
 }
 
 }  // namespace tarvik

@@ -27,11 +27,11 @@ constexpr int DigitBytes(int n) { return (n + 1) / 2; }
 // the caller consumes DigitBytes(n) bytes whatever the text's length. For an odd n only the
 // first character of the last byte's text is taken.
 template <size_t N>
-void DecodeDigits(const RunState& state, int64_t offset, int n, Text<N>* out) {
+void DecodeDigits(const DataBytes& in, int64_t offset, int n, Text<N>* out) {
   out->Clear();
   int bytes = DigitBytes(n);
   for (int i = 0; i < bytes; ++i) {
-    uint8_t b = ReadU8(state, offset + i);
+    uint8_t b = ReadU8(in, offset + i);
     char high = NibbleChar(b >> 4);
     char low = NibbleChar(b & 0x0F);
     bool last = i == bytes - 1;
@@ -47,6 +47,11 @@ void DecodeDigits(const RunState& state, int64_t offset, int n, Text<N>* out) {
     if (high) out->Append(high);
     if (low) out->Append(low);
   }
+}
+
+template <size_t N>
+void DecodeDigits(const RunState& state, int64_t offset, int n, Text<N>* out) {
+  DecodeDigits(DataBytes(state), offset, n, out);
 }
 
 }  // namespace tarvik

@@ -32,196 +32,231 @@ const std::string_view kFailureCauseTable[16] = {
 
 namespace {
 
-// The text rules write straight into the slots' fixed texts.
-template <size_t N>
-void AppendTwoDigit(Text<N>* out, uint8_t b) {
+// The text rules of dates and times. Their texts always fit their slots (a date 10 of 10
+// characters, a time at most 11 of 12, a service date-time 19 of 20), so the rules write
+// straight into the characters of the slot's text, without a capacity check per character;
+// WriteText sets the length afterwards.
+constexpr size_t kDateChars = 10;
+constexpr size_t kMaxTimeChars = 11;
+constexpr size_t kServiceDateTimeChars = 19;
+static_assert(decltype(DateTimeSlot::DateText)::kCapacity >= kDateChars);
+static_assert(decltype(DateTimeSlot::TimeText)::kCapacity >= kMaxTimeChars);
+static_assert(decltype(ServiceRecord210Slot::Text1)::kCapacity >= kServiceDateTimeChars);
+static_assert(decltype(ServiceRecord211Slot::Text2)::kCapacity >= kServiceDateTimeChars);
+static_assert(decltype(ServiceRecord212Slot::Text1)::kCapacity >= kServiceDateTimeChars);
+
+char* PutTwoDigit(char* p, uint8_t b) {
   // The decimal text cut to its first two characters; one character gets a "0" in front.
   unsigned v = b >= 100 ? b / 10u : b;
-  out->Append(static_cast<char>('0' + v / 10));
-  out->Append(static_cast<char>('0' + v % 10));
+  *p++ = static_cast<char>('0' + v / 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return p;
 }
 
-template <size_t N>
-void AppendYear(Text<N>* out, uint8_t b) {
+char* PutYear(char* p, uint8_t b) {
   unsigned y = 2000u + b;
-  out->Append(static_cast<char>('0' + y / 1000));
-  out->Append(static_cast<char>('0' + y / 100 % 10));
-  out->Append(static_cast<char>('0' + y / 10 % 10));
-  out->Append(static_cast<char>('0' + y % 10));
+  *p++ = static_cast<char>('0' + y / 1000);
+  *p++ = static_cast<char>('0' + y / 100 % 10);
+  *p++ = static_cast<char>('0' + y / 10 % 10);
+  *p++ = static_cast<char>('0' + y % 10);
+  return p;
 }
 
-template <size_t N>
-void AppendFraction(Text<N>* out, uint8_t b) {
+char* PutFraction(char* p, uint8_t b) {
   // b * 100 cut to its first three characters: 0 -> "0", 1-9 -> "b00", 10-99 -> "b0",
   // 100-255 -> "b".
   if (b == 0) {
-    out->Append('0');
-    return;
+    *p++ = '0';
+    return p;
   }
   unsigned v = b < 10 ? b * 100u : b < 100 ? b * 10u : b;
-  out->Append(static_cast<char>('0' + v / 100));
-  out->Append(static_cast<char>('0' + v / 10 % 10));
-  out->Append(static_cast<char>('0' + v % 10));
+  *p++ = static_cast<char>('0' + v / 100);
+  *p++ = static_cast<char>('0' + v / 10 % 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+// "DD.MM.YYYY hh:mm:ss" of the six bytes y, mo, d, h, mi, s from `at`.
+char* PutServiceDateTime(char* p, const DataBytes& in, int64_t at) {
+  p = PutTwoDigit(p, ReadU8(in, at + 2));
+  *p++ = '.';
+  p = PutTwoDigit(p, ReadU8(in, at + 1));
+  *p++ = '.';
+  p = PutYear(p, ReadU8(in, at));
+  *p++ = ' ';
+  p = PutTwoDigit(p, ReadU8(in, at + 3));
+  *p++ = ':';
+  p = PutTwoDigit(p, ReadU8(in, at + 4));
+  *p++ = ':';
+  return PutTwoDigit(p, ReadU8(in, at + 5));
+}
+
+// Fills `out` with what `put` writes from the start of its characters.
+template <size_t N, typename Put>
+void WriteText(Text<N>* out, Put put) {
+  out->Size = static_cast<uint8_t>(put(out->Chars) - out->Chars);
+}
+
+void DecodeDateTime(const DataBytes& in, DateTimeSlot* slot, int64_t at) {
+  using namespace layout;
+  slot->Id = ReadU8(in, at);
+  WriteText(&slot->DateText, [&](char* p) {
+    p = PutYear(p, ReadU8(in, at + kTimeYear));
+    *p++ = '-';
+    p = PutTwoDigit(p, ReadU8(in, at + kTimeMonth));
+    *p++ = '-';
+    return PutTwoDigit(p, ReadU8(in, at + kTimeDay));
+  });
+  WriteText(&slot->TimeText, [&](char* p) {
+    p = PutTwoDigit(p, ReadU8(in, at + kTimeHour));
+    *p++ = ':';
+    p = PutTwoDigit(p, ReadU8(in, at + kTimeMinute));
+    *p++ = ':';
+    p = PutTwoDigit(p, ReadU8(in, at + kTimeSecond));
+    *p++ = '.';
+    return PutFraction(p, ReadU8(in, at + kTimeFraction));
+  });
+  slot->Flag = ReadU8(in, at + kTimeFlag) & 1;
 }
 
 template <size_t N>
-void AppendServiceDateTime(Text<N>* out, const RunState& s, int64_t at) {
-  out->Clear();
-  AppendTwoDigit(out, ReadU8(s, at + 2));
-  out->Append('.');
-  AppendTwoDigit(out, ReadU8(s, at + 1));
-  out->Append('.');
-  AppendYear(out, ReadU8(s, at));
-  out->Append(' ');
-  AppendTwoDigit(out, ReadU8(s, at + 3));
-  out->Append(':');
-  AppendTwoDigit(out, ReadU8(s, at + 4));
-  out->Append(':');
-  AppendTwoDigit(out, ReadU8(s, at + 5));
+void DecodeServiceDateTime(Text<N>* out, const DataBytes& in, int64_t at) {
+  WriteText(out, [&](char* p) { return PutServiceDateTime(p, in, at); });
 }
 
-void DecodeDateTime(RunState& s, DateTimeSlot* slot, int64_t at) {
+void DecodeNineBytes(const DataBytes& in, NineByteSlot* slot, int64_t at) {
   using namespace layout;
-  slot->Id = ReadU8(s, at);
-  slot->DateText.Clear();
-  AppendYear(&slot->DateText, ReadU8(s, at + kTimeYear));
-  slot->DateText.Append('-');
-  AppendTwoDigit(&slot->DateText, ReadU8(s, at + kTimeMonth));
-  slot->DateText.Append('-');
-  AppendTwoDigit(&slot->DateText, ReadU8(s, at + kTimeDay));
-  slot->TimeText.Clear();
-  AppendTwoDigit(&slot->TimeText, ReadU8(s, at + kTimeHour));
-  slot->TimeText.Append(':');
-  AppendTwoDigit(&slot->TimeText, ReadU8(s, at + kTimeMinute));
-  slot->TimeText.Append(':');
-  AppendTwoDigit(&slot->TimeText, ReadU8(s, at + kTimeSecond));
-  slot->TimeText.Append('.');
-  AppendFraction(&slot->TimeText, ReadU8(s, at + kTimeFraction));
-  slot->Flag = ReadU8(s, at + kTimeFlag) & 1;
+  slot->Id = ReadU8(in, at);
+  slot->Word1 = ReadU16Be(in, at + kWord1At);
+  slot->Word3 = ReadU16Be(in, at + kWord3At);
+  slot->Byte5 = ReadU8(in, at + kByte5At);
+  slot->Word6 = ReadU16Be(in, at + kWord6At);
+  slot->Byte8 = ReadU8(in, at + kByte8At);
 }
 
-void DecodeNineBytes(const RunState& s, NineByteSlot* slot, int64_t at) {
-  using namespace layout;
-  slot->Id = ReadU8(s, at);
-  slot->Word1 = ReadU16Be(s, at + kWord1At);
-  slot->Word3 = ReadU16Be(s, at + kWord3At);
-  slot->Byte5 = ReadU8(s, at + kByte5At);
-  slot->Word6 = ReadU16Be(s, at + kWord6At);
-  slot->Byte8 = ReadU8(s, at + kByte8At);
+void DecodeOneByte(const DataBytes& in, OneByteSlot* slot, int64_t at) {
+  slot->Id = ReadU8(in, at);
+  slot->Byte1 = ReadU8(in, at + layout::kByte1At);
 }
 
-void DecodeOneByte(const RunState& s, OneByteSlot* slot, int64_t at) {
-  slot->Id = ReadU8(s, at);
-  slot->Byte1 = ReadU8(s, at + layout::kByte1At);
-}
-
-void DecodeTwoBytes(const RunState& s, TwoByteSlot* slot, int64_t at) {
-  slot->Id = ReadU8(s, at);
-  slot->Byte1 = ReadU8(s, at + layout::kByte1At);
-  slot->Byte2 = ReadU8(s, at + layout::kByte2At);
+void DecodeTwoBytes(const DataBytes& in, TwoByteSlot* slot, int64_t at) {
+  slot->Id = ReadU8(in, at);
+  slot->Byte1 = ReadU8(in, at + layout::kByte1At);
+  slot->Byte2 = ReadU8(in, at + layout::kByte2At);
 }
 
 }  // namespace
 
 std::string TwoDigitText(uint8_t b) {
-  Text<2> t;
-  AppendTwoDigit(&t, b);
-  return std::string(t.View());
+  char text[2];
+  return std::string(text, PutTwoDigit(text, b));
 }
 
 std::string YearText(uint8_t b) {
-  Text<4> t;
-  AppendYear(&t, b);
-  return std::string(t.View());
+  char text[4];
+  return std::string(text, PutYear(text, b));
 }
 
 std::string FractionText(uint8_t b) {
-  Text<3> t;
-  AppendFraction(&t, b);
-  return std::string(t.View());
+  char text[3];
+  return std::string(text, PutFraction(text, b));
 }
 
 std::string ServiceDateTimeText(const RunState& state, int64_t at) {
-  Text<20> t;
-  AppendServiceDateTime(&t, state, at);
-  return std::string(t.View());
+  char text[kServiceDateTimeChars];
+  return std::string(text, PutServiceDateTime(text, DataBytes(state), at));
 }
 
 uint16_t RecordChecksum(const RunState& state, int64_t p) {
-  uint32_t sum = 0;
-  int64_t i = state.RecordStart;
-  while (i <= p) {
-    sum += ReadU8(state, i) * 256u;
-    sum += ReadU8(state, i + 1);
-    i += 2;
-    if (i == p + 1) sum += ReadU8(state, i) * 256u;
+  const DataBytes in(state);
+  const int64_t from = state.RecordStart;
+  // The words are summed as the bytes at even distances from RecordStart (the high bytes)
+  // times 256 plus the bytes at odd distances (the low bytes); an odd count of bytes ends in
+  // a high byte. The count is P + 2 - RecordStart: through P + 1.
+  const int64_t count = p + 2 - from;
+  auto sumWith = [from, count](auto byteAt) {
+    uint32_t high = 0;
+    uint32_t low = 0;
+    int64_t j = 0;
+    for (; j + 1 < count; j += 2) {
+      high += byteAt(from + j);
+      low += byteAt(from + j + 1);
+    }
+    if (j < count) high += byteAt(from + j);
+    return static_cast<uint16_t>(high * 256u + low);
+  };
+  // A record that lies inside the data, as every record of a sound file does, is summed
+  // without a bounds check per byte.
+  if (count <= 0 || in.Holds(from, count)) {
+    return sumWith([data = in.Data](int64_t i) { return data[static_cast<size_t>(i)]; });
   }
-  return static_cast<uint16_t>(sum);
+  return sumWith([&in](int64_t i) { return ReadU8(in, i); });
 }
 
 void DecodeElement(RunState& s, uint8_t id) {
   using namespace layout;
   DecodedRecord& r = s.CallRecord;
   const int64_t at = s.ReadPos;
+  const DataBytes in(s);
   int64_t length = FixedLength(id);
   switch (id) {
     case kCalledNumber: {
       auto& slot = r.CalledNumber;
       slot.Id = id;
-      slot.DigitCount = ReadU8(s, at + kDigitCountAt);
-      DecodeDigits(s, at + kDigitsAt, slot.DigitCount, &slot.Digits);
+      slot.DigitCount = ReadU8(in, at + kDigitCountAt);
+      DecodeDigits(in, at + kDigitsAt, slot.DigitCount, &slot.Digits);
       length = kDigitsAt + DigitBytes(slot.DigitCount);
       break;
     }
     case kNumber101: {
       auto& slot = r.Number101;
       slot.Id = id;
-      slot.Flag = ReadU8(s, at + k101FlagAt) & 1;
-      slot.DigitCount = ReadU8(s, at + k101DigitCountAt);
-      DecodeDigits(s, at + k101DigitsAt, slot.DigitCount, &slot.Digits);
+      slot.Flag = ReadU8(in, at + k101FlagAt) & 1;
+      slot.DigitCount = ReadU8(in, at + k101DigitCountAt);
+      DecodeDigits(in, at + k101DigitsAt, slot.DigitCount, &slot.Digits);
       length = k101DigitsAt + DigitBytes(slot.DigitCount);
       break;
     }
     case kStartTime:
-      DecodeDateTime(s, &r.StartTime, at);
+      DecodeDateTime(in, &r.StartTime, at);
       break;
     case kEndTime:
-      DecodeDateTime(s, &r.EndTime, at);
+      DecodeDateTime(in, &r.EndTime, at);
       break;
     case kElement104:
       r.Element104.Id = id;
-      r.Element104.Value = ReadU24Be(s, at + k104ValueAt);
+      r.Element104.Value = ReadU24Be(in, at + k104ValueAt);
       break;
     case kElement105:
-      DecodeTwoBytes(s, &r.Element105, at);
+      DecodeTwoBytes(in, &r.Element105, at);
       break;
     case kElement106:
-      DecodeOneByte(s, &r.Element106, at);
+      DecodeOneByte(in, &r.Element106, at);
       break;
     case kElement107:
-      DecodeOneByte(s, &r.Element107, at);
+      DecodeOneByte(in, &r.Element107, at);
       break;
     case kElement108:
-      DecodeTwoBytes(s, &r.Element108, at);
+      DecodeTwoBytes(in, &r.Element108, at);
       break;
     case kNumber109: {
       auto& slot = r.Number109;
       slot.Id = id;
-      slot.DigitCount = ReadU8(s, at + kDigitCountAt);
-      DecodeDigits(s, at + kDigitsAt, slot.DigitCount, &slot.Digits);
+      slot.DigitCount = ReadU8(in, at + kDigitCountAt);
+      DecodeDigits(in, at + kDigitsAt, slot.DigitCount, &slot.Digits);
       length = kDigitsAt + DigitBytes(slot.DigitCount);
       break;
     }
     case kElement110:
-      DecodeOneByte(s, &r.Element110, at);
+      DecodeOneByte(in, &r.Element110, at);
       break;
     case kElement111:
-      DecodeOneByte(s, &r.Element111, at);
+      DecodeOneByte(in, &r.Element111, at);
       break;
     case kFailureCause: {
       auto& slot = r.FailureCause;
       slot.Id = id;
-      slot.CauseIndex = ReadU8(s, at + kCauseAt);
+      slot.CauseIndex = ReadU8(in, at + kCauseAt);
       // Indexes beyond the table have no text.
       if (slot.CauseIndex < kFailureCauseCount) {
         slot.CauseText.Assign(kFailureCauseTable[slot.CauseIndex]);
@@ -231,42 +266,42 @@ void DecodeElement(RunState& s, uint8_t id) {
       break;
     }
     case kElement113:
-      DecodeNineBytes(s, &r.Element113, at);
+      DecodeNineBytes(in, &r.Element113, at);
       break;
     case kElement114:
-      DecodeNineBytes(s, &r.Element114, at);
+      DecodeNineBytes(in, &r.Element114, at);
       break;
     case kCallDuration:
       r.CallDuration.Id = id;
-      r.CallDuration.Value = ReadU32Be(s, at + kDurationAt);
+      r.CallDuration.Value = ReadU32Be(in, at + kDurationAt);
       break;
     case kChecksum: {
       auto& slot = r.Checksum;
       slot.SumStatus = '0';
       slot.Id = id;
-      slot.Byte1 = ReadU8(s, at + kByte1At);
-      slot.StoredSum = ReadU16Be(s, at + kStoredSumAt);
+      slot.Byte1 = ReadU8(in, at + kByte1At);
+      slot.StoredSum = ReadU16Be(in, at + kStoredSumAt);
       if (RecordChecksum(s, at) != slot.StoredSum) slot.SumStatus = '1';
       break;
     }
     case kElement117:
       r.Element117.Id = id;
-      r.Element117.Byte1 = ReadU8(s, at + kByte1At);
-      r.Element117.Value2 = ReadU32Be(s, at + k117Value2At);
-      r.Element117.Value6 = ReadU32Be(s, at + k117Value6At);
+      r.Element117.Byte1 = ReadU8(in, at + kByte1At);
+      r.Element117.Value2 = ReadU32Be(in, at + k117Value2At);
+      r.Element117.Value6 = ReadU32Be(in, at + k117Value6At);
       break;
     case kElement118:
       r.Element118.Id = id;
-      r.Element118.Length = ReadU8(s, at + k118LengthAt);
+      r.Element118.Length = ReadU8(in, at + k118LengthAt);
       // A length of 0 would leave ReadPos on this element for ever: step one byte instead.
       length = std::max<int>(r.Element118.Length, 1);
       break;
     case kNumber119: {
       auto& slot = r.Number119;
       slot.Id = id;
-      slot.Length = ReadU8(s, at + k119LengthAt);
-      slot.DigitCount = ReadU8(s, at + k119DigitCountAt);
-      DecodeDigits(s, at + k119DigitsAt, slot.DigitCount, &slot.Digits);
+      slot.Length = ReadU8(in, at + k119LengthAt);
+      slot.DigitCount = ReadU8(in, at + k119DigitCountAt);
+      DecodeDigits(in, at + k119DigitsAt, slot.DigitCount, &slot.Digits);
       // The element's own length byte, not its digits, says where the next element begins.
       length = std::max<int>(slot.Length, 1);
       break;
@@ -276,7 +311,7 @@ void DecodeElement(RunState& s, uint8_t id) {
       break;
     case kElement121:
       r.Element121.Id = id;
-      r.Element121.Word2 = ReadU16Be(s, at + k121Word2At);
+      r.Element121.Word2 = ReadU16Be(in, at + k121Word2At);
       break;
     case kElement122:
       r.Element122.Id = id;
@@ -287,22 +322,22 @@ void DecodeElement(RunState& s, uint8_t id) {
     case kServiceRecord210: {
       auto& slot = r.ServiceRecord210;
       slot.Id = id;
-      AppendServiceDateTime(&slot.Text1, s, at + kServiceFirstAt);
-      AppendServiceDateTime(&slot.Text2, s, at + kServiceSecondAt);
-      slot.Byte15 = ReadU8(s, at + kServiceValueAt);
+      DecodeServiceDateTime(&slot.Text1, in, at + kServiceFirstAt);
+      DecodeServiceDateTime(&slot.Text2, in, at + kServiceSecondAt);
+      slot.Byte15 = ReadU8(in, at + kServiceValueAt);
       break;
     }
     case kServiceRecord211: {
       auto& slot = r.ServiceRecord211;
       slot.Id = id;
-      AppendServiceDateTime(&slot.Text1, s, at + kServiceFirstAt);
-      AppendServiceDateTime(&slot.Text2, s, at + kServiceSecondAt);
-      slot.Value15 = ReadU32Be(s, at + kServiceValueAt);
+      DecodeServiceDateTime(&slot.Text1, in, at + kServiceFirstAt);
+      DecodeServiceDateTime(&slot.Text2, in, at + kServiceSecondAt);
+      slot.Value15 = ReadU32Be(in, at + kServiceValueAt);
       break;
     }
     case kServiceRecord212:
       r.ServiceRecord212.Id = id;
-      AppendServiceDateTime(&r.ServiceRecord212.Text1, s, at + kServiceFirstAt);
+      DecodeServiceDateTime(&r.ServiceRecord212.Text1, in, at + kServiceFirstAt);
       break;
     default:
       length = 1;  // not reached: the dispatch calls this for identifiers only

@@ -11,26 +11,27 @@ void DecodeHeader(RunState& state, Ui& ui) {
   ui.ProcessPendingEvents();
   state.RecordStart = state.ReadPos;
   const int64_t at = state.ReadPos;
+  const DataBytes in(state);
   RecordHeader& h = state.CallRecord.Header;
-  h.RecordType = ReadU8(state, at + layout::kHeadType);
-  h.RecordLength = ReadU16Be(state, at + layout::kHeadLength);
-  h.RecordIndex = ReadU32Be(state, at + layout::kHeadRecordIndex);
-  h.CallId = ReadU32Be(state, at + layout::kHeadCallId);
-  const uint8_t f11 = ReadU8(state, at + layout::kHeadFlags11);
-  const uint8_t f12 = ReadU8(state, at + layout::kHeadFlags12);
-  const uint8_t f13 = ReadU8(state, at + layout::kHeadFlags13);
+  h.RecordType = ReadU8(in, at + layout::kHeadType);
+  h.RecordLength = ReadU16Be(in, at + layout::kHeadLength);
+  h.RecordIndex = ReadU32Be(in, at + layout::kHeadRecordIndex);
+  h.CallId = ReadU32Be(in, at + layout::kHeadCallId);
+  const uint8_t f11 = ReadU8(in, at + layout::kHeadFlags11);
+  const uint8_t f12 = ReadU8(in, at + layout::kHeadFlags12);
+  const uint8_t f13 = ReadU8(in, at + layout::kHeadFlags13);
   for (int k = 0; k < 8; ++k) {
     h.Flags11[k] = (f11 >> k) & 1;
     h.Flags12[k] = (f12 >> k) & 1;
   }
   h.Flags13[0] = f13 & 1;
   h.Flags13[1] = (f13 >> 1) & 1;
-  h.Nibble14 = ReadU8(state, at + layout::kHeadNibble14) >> 4;
-  const uint8_t lengths = ReadU8(state, at + layout::kHeadDigitLengths);
+  h.Nibble14 = ReadU8(in, at + layout::kHeadNibble14) >> 4;
+  const uint8_t lengths = ReadU8(in, at + layout::kHeadDigitLengths);
   h.AreaCodeLength = lengths >> 5;
   h.NumberLength = lengths & 0x1F;
   const int n = h.AreaCodeLength + h.NumberLength;
-  DecodeDigits(state, at + layout::kHeadDigits, n, &h.CallingNumber);
+  DecodeDigits(in, at + layout::kHeadDigits, n, &h.CallingNumber);
   state.ReadPos = static_cast<int32_t>(at + layout::kHeadDigits + DigitBytes(n));
 }
 

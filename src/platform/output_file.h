@@ -2,6 +2,7 @@
 // through a buffer, and never left ending in a partial line.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,14 +73,22 @@ inline constexpr char kDigitPairs[201] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+inline constexpr uint64_t kPowersOfTen[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
 template <typename T>
 inline char* PutUnsignedAt(char* at, T value) {
   if (value < 10) {  // most fields of a line are flags and small bytes
     *at = static_cast<char>('0' + value);
     return at + 1;
   }
-  int digits = 2;
-  for (T v = value / 100; v != 0; v /= 10) ++digits;
+  // The number of digits from the bit length: log10(2) is about 1233 / 4096, which gives the
+  // digits of the smallest number of that bit length, one less than those of the largest.
+  const int guess = std::bit_width(value) * 1233 >> 12;
+  const int digits = guess + (value >= kPowersOfTen[guess]);
   char* end = at + digits;
   char* p = end;
   while (value >= 100) {
