@@ -26,7 +26,8 @@ constexpr const char kUsage[] =
     "  --date YYYY-MM-DD day of the calls and of the file names (default 2026-01-05)\n"
     "  --first-index N   record index of the first record (default 1)\n"
     "  --split N         write N files into the folder given by -o, named\n"
-    "                    ama_YYYYMMDD_01.ama and so on, the records spread over them\n"
+    "                    ama_YYYYMMDD_01.ama and so on (up to 9999 files), the\n"
+    "                    records spread over them\n"
     "  -o PATH           the file to write, or the folder with --split\n"
     "  --help            this text\n";
 
@@ -94,8 +95,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--first-index") {
       if (!ParseNumber(value, &options.FirstIndex)) return Fail(bad + " (a number expected)");
     } else if (arg == "--split") {
-      if (!ParseNumber(value, &split) || split < 1 || split > 99) {
-        return Fail(bad + " (1 to 99 expected)");
+      if (!ParseNumber(value, &split) || split < 1 || split > 9999) {
+        return Fail(bad + " (1 to 9999 expected)");
       }
     } else if (arg == "--mix") {
       auto mix = amagen::ParseMix(value);
