@@ -1,0 +1,87 @@
+// ConvertBuffer in memory: generated AMA data in DataBuffer, the lines into a MemoryOutput.
+// Reports records/s and bytes/s of AMA input for the realistic and the worst-case mix.
+//
+//   scripts/bench                      (builds the release preset and runs everything)
+//   build/release/bench/tarvik_bench --benchmark_filter=Realistic
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "amagen/amagen.h"
+#include "decode/run_state.h"
+#include "export/convert.h"
+#include "platform/ui.h"
+
+namespace tarvik {
+namespace {
+
+// A Ui that does nothing, as tarvik-cli's does when nobody watches: what is measured is the
+// conversion, not a front end.
+class QuietUi : public Ui {
+ public:
+  void ProcessPendingEvents() override {}
+  void ShowMessage(std::string_view) override {}
+  void ShowError(std::string_view) override {}
+  void SetCaption(std::string_view) override {}
+  void SetProgressMin(int64_t) override {}
+  void SetProgressMax(int64_t) override {}
+  void SetProgressPosition(int64_t) override {}
+  void SetBusyCursor(bool) override {}
+  std::optional<std::string> ChooseFile() override { return std::nullopt; }
+  Date StartDate() override { return Date{2026, 1, 5}; }
+  int DayCount() override { return 1; }
+  void SetDayCount(int) override {}
+  std::string ShortDateText(Date) override { return "05.01.2026"; }
+};
+
+void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix) {
+  amagen::Options options;
+  options.Records = static_cast<int>(bench.range(0));
+  options.Mix = mix;
+  const amagen::File file = amagen::Generate(options);
+
+  RunState state;
+  MemoryOutput files;
+  state.Output = &files;
+  state.DestDir = "out/";
+  state.OutputBaseName = "bench";
+  state.Delimiter = ';';
+  state.NullText = "NULL";
+  state.DataBuffer = std::make_unique<uint8_t[]>(file.Bytes.size() + 1);
+  std::memcpy(state.DataBuffer.get(), file.Bytes.data(), file.Bytes.size());
+  state.DataSize = static_cast<int32_t>(file.Bytes.size());
+  QuietUi ui;
+
+  // The output text keeps its memory from one run to the next, as a file's pages would:
+  // the runs measure the conversion, not the growth of a string.
+  std::string& text = files.Files["out/bench.txt"];
+  text.reserve(file.Bytes.size() * 4);
+  int64_t lines = 0;
+  for (auto _ : bench) {
+    text.clear();
+    ResetRunCounters(state);
+    Status status = ConvertBuffer(state, ui);
+    if (!status.ok()) bench.SkipWithError(status.message().c_str());
+    lines = state.LineCounter - 1;
+    benchmark::DoNotOptimize(text.data());
+  }
+  if (lines != options.Records) bench.SkipWithError("not every record gave its line");
+  bench.SetBytesProcessed(bench.iterations() * static_cast<int64_t>(file.Bytes.size()));
+  bench.counters["records/s"] = benchmark::Counter(
+      static_cast<double>(bench.iterations()) * static_cast<double>(lines),
+      benchmark::Counter::kIsRate);
+  bench.counters["out_bytes/record"] =
+      static_cast<double>(text.size()) / static_cast<double>(lines);
+}
+
+BENCHMARK_CAPTURE(BM_ConvertBuffer, Realistic, amagen::MixKind::kRealistic)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertBuffer, Worst, amagen::MixKind::kWorst)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarvik
