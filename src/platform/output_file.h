@@ -87,7 +87,7 @@ inline char* PutUnsignedAt(char* at, T value) {
   }
   // The number of digits from the bit length: log10(2) is about 1233 / 4096, which gives the
   // digits of the smallest number of that bit length, one less than those of the largest.
-  const int guess = std::bit_width(value) * 1233 >> 12;
+  const int guess = static_cast<int>(std::bit_width(value) * 1233 >> 12);
   const int digits = guess + (value >= kPowersOfTen[guess]);
   char* end = at + digits;
   char* p = end;
