@@ -3,6 +3,7 @@
 // printed and the files it left.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,16 +31,25 @@ struct CliRun {
   std::string err;
 };
 
-// Runs `program` with `args` in the folder `cwd`, in the C locale.
+// Runs `program` with `args` in the folder `cwd`, in the C locale. With `terminal` its
+// standard error is a pseudo-terminal, whose output comes back in `err`.
 CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& cwd) {
+                  const std::filesystem::path& cwd, bool terminal = false) {
   testing::TempDir capture;
   const std::string outPath = (capture.path() / "stdout").string();
   const std::string errPath = (capture.path() / "stderr").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int master = -1, slave = -1;
+  if (terminal) {
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return CliRun{};
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
   std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
@@ -58,13 +68,21 @@ CliRun RunProgram(const std::string& program, const std::vector<std::string>& ar
   CliRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (terminal) {
+      // Read until the program has closed the terminal (EIO), so it never blocks on a full one.
+      ::close(slave);
+      char chunk[4096];
+      ssize_t n;
+      while ((n = ::read(master, chunk, sizeof chunk)) > 0) run.err.append(chunk, n);
+      ::close(master);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
   run.out = testing::ReadFileText(outPath);
-  run.err = testing::ReadFileText(errPath);
+  if (!terminal) run.err = testing::ReadFileText(errPath);
   return run;
 }
 
@@ -106,6 +124,22 @@ TEST_F(CliTest, ExitAloneConvertsYesterdaysFiles) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");  // no status lines when standard error is no terminal
   EXPECT_EQ(LineIndexes(Out(DateStamp(yesterday) + "_1.txt")), (Lines{"1", "2", "3"}));
+}
+
+TEST_F(CliTest, TerminalShowsStatusLine) {
+  // On a terminal the captions are a status line that each new caption overwrites, and a
+  // box's text gets a line of its own.
+  Ama("a20060305.ama", HeadOnlyRecords(3));
+  CliRun run = RunProgram(TARVIK_CLI_PATH,
+                          {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05",
+                           "--days", "2"},
+                          dir.path(), /*terminal=*/true);
+  EXPECT_EQ(run.exitCode, 3);
+  for (const char* part : {"\rИдет загрузка файлов. Ожидайте...\x1b[K",
+                           "\rПоиск и загрузка файлов за 05.03.2006. Ожидайте...",
+                           "\r\x1b[KФайлы за 06.03.2006 не найдены!\r\n",
+                           "\rЗагружено: 3 записей.\x1b[K\r\n"})
+    EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
 }
 
 TEST_F(CliTest, AllFilesModeNamesTheOutput) {
