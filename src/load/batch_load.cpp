@@ -18,7 +18,10 @@ namespace {
 class BufferRelease {
  public:
   explicit BufferRelease(RunState& state) : state_(state) {}
-  ~BufferRelease() { state_.DataBuffer.reset(); }
+  ~BufferRelease() {
+    state_.DataBuffer.reset();
+    state_.DataPath.clear();
+  }
   BufferRelease(const BufferRelease&) = delete;
   BufferRelease& operator=(const BufferRelease&) = delete;
 
@@ -56,6 +59,7 @@ bool ReadEntry(RunState& state, const std::string& path, int64_t size) {
   if (!buffer || !file->ReadAll(buffer.get(), size, &got).ok()) return false;
   state.DataBuffer = std::move(buffer);
   state.DataSize = static_cast<int32_t>(got);
+  state.DataPath = path;
   return true;
 }
 

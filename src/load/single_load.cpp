@@ -48,10 +48,12 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
     }
     state.DataBuffer = std::move(buffer);
     state.DataSize = static_cast<int32_t>(got);
+    state.DataPath = *chosen;
     ui.ProcessPendingEvents();
   }
   Status s = ConvertBuffer(state, ui);
   state.DataBuffer.reset();
+  state.DataPath.clear();
   result->LinesWritten = state.LineCounter - 1;
   if (!s.ok()) result->Error = s;
 }

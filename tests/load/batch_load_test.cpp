@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "decode/run_state.h"
+#include "decode/statistics.h"
 #include "support/ama_records.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -255,6 +256,23 @@ TEST_F(BatchLoadTest, DayCountBelowOneConvertsNothing) {
   AmaLoadAll(state, ui);
   EXPECT_EQ(ui.Captions.back(), "Загружено: 0 записей.");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "out/05032006_0.txt"));
+}
+
+struct RecordingObserver : ConversionObserver {
+  void ConversionDone(const ConversionStatistics& run) override { Sources.push_back(run.SourcePath); }
+  std::vector<std::string> Sources;
+};
+
+TEST_F(BatchLoadTest, ObserverLearnsEachConvertedFile) {
+  // The validation report names each file by the path the load opened it under.
+  Ama("a20060305.ama", HeadOnlyRecords(1));
+  dir.Write("ama_20060305.ama", HeadOnlyRecords(1));
+  RecordingObserver observer;
+  state.Observer = &observer;
+  state.AmaDir = dir.Prefix() + "ama";  // finds the second file only, in the parent folder
+  AmaLoadAll(state, ui);
+  EXPECT_EQ(observer.Sources, (Lines{dir.Prefix() + "ama_20060305.ama"}));
+  EXPECT_TRUE(state.DataPath.empty());
 }
 
 // A Ui whose window events start another batch, as a click on the search button during a
