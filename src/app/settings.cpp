@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "decode/run_state.h"
@@ -45,6 +47,24 @@ bool ChooseFolder(RunState& state, SettingsGrid* grid, Ui& ui, size_t row,
   return SaveAndReload(state, grid, ui);
 }
 
+// Writes every row of `grid`, each ended by CR LF, to `path`, created or emptied first.
+Status WriteSettingsText(const std::string& path, const SettingsGrid& grid) {
+  File f(OpenFile(path, "wb"));
+  if (!f) return Status::FromErrno(path, errno);
+  for (const std::string& line : grid.Lines) {
+    if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() ||
+        std::fwrite("\r\n", 1, 2, f.get()) != 2)
+      return Status::FromErrno(path, errno);
+  }
+  if (std::fclose(f.release()) != 0) return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+// Paths of the run state are UTF-8 on every system.
+std::filesystem::path PathOf(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
 }  // namespace
 
 std::string SettingsKey(size_t row) {
@@ -86,10 +106,16 @@ std::vector<std::string> SplitSettingsText(std::string_view bytes) {
 Status LoadSettings(const std::string& path, SettingsGrid* grid) {
   File f(OpenFile(path, "rb"));
   if (!f) return Status::FromErrno(path, errno);
+  // Read up to the first zero byte only: it ends the text, and a file such as a link to a
+  // device may give zero bytes without end.
   std::string bytes;
   char chunk[4096];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) bytes.append(chunk, n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
+    const char* zero = static_cast<const char*>(std::memchr(chunk, '\0', n));
+    bytes.append(chunk, zero ? static_cast<size_t>(zero - chunk) : n);
+    if (zero) break;
+  }
   if (std::ferror(f.get())) return Status::FromErrno(path, errno);
   grid->Lines = SplitSettingsText(bytes);
   while (grid->Lines.size() < kSettingsRowCount)
@@ -98,15 +124,23 @@ Status LoadSettings(const std::string& path, SettingsGrid* grid) {
 }
 
 Status SaveSettings(const std::string& path, const SettingsGrid& grid) {
-  File f(OpenFile(path, "wb"));
-  if (!f) return Status::FromErrno(path, errno);
-  for (const std::string& line : grid.Lines) {
-    if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() ||
-        std::fwrite("\r\n", 1, 2, f.get()) != 2)
-      return Status::FromErrno(path, errno);
+  // An existing settings file is replaced only once its new text is whole on the disk: the
+  // text goes to a file beside it first, which then takes its place, so a full disk leaves
+  // the old settings as they were. Anything else (no file yet, a link, a device) is written
+  // in place, as it stands.
+  std::error_code ignored;
+  const std::filesystem::path target = PathOf(path);
+  const bool replace =
+      std::filesystem::symlink_status(target, ignored).type() == std::filesystem::file_type::regular;
+  const std::string writePath = replace ? path + std::string(kSettingsSaveSuffix) : path;
+  Status s = WriteSettingsText(writePath, grid);
+  if (replace) {
+    std::error_code renamed;
+    if (s.ok()) std::filesystem::rename(PathOf(writePath), target, renamed);
+    if (renamed) s = Status::Error(path + ": " + renamed.message());
+    if (!s.ok()) std::filesystem::remove(PathOf(writePath), ignored);
   }
-  if (std::fclose(f.release()) != 0) return Status::FromErrno(path, errno);
-  return Status::Ok();
+  return s;
 }
 
 SettingsGrid DefaultSettings(const std::string& exeDir) {

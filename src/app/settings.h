@@ -59,8 +59,13 @@ std::vector<std::string> SplitSettingsText(std::string_view bytes);
 // A missing or unreadable file is an error with the system's text; `grid` is then unchanged.
 Status LoadSettings(const std::string& path, SettingsGrid* grid);
 
+// The file beside an existing settings file that takes the new text first when it is saved.
+inline constexpr std::string_view kSettingsSaveSuffix = ".new";
+
 // Writes every row of `grid` to `path`, each line ended by CR LF, creating or replacing the
-// file whole. An error carries the system's text; the file may then be missing or cut short.
+// file whole. An existing regular file is replaced only by the whole new text: on an error
+// (which carries the system's text) it keeps its old text. A missing file, a link or a
+// device is written in place and may then be missing or cut short.
 Status SaveSettings(const std::string& path, const SettingsGrid& grid);
 
 // The grid of a first start: "T:\transfer\", `exeDir`, "," and an empty NULL text.
