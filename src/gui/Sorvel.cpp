@@ -1,0 +1,329 @@
+#include "gui/Sorvel.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/command_line.h"
+#include "decode/run_state.h"
+#include "gui/about.h"
+#include "gui/icon.h"
+#include "gui/qt_ui.h"
+#include "load/batch_load.h"
+#include "load/single_load.h"
+#include "platform/calendar.h"
+#include "platform/cp1251.h"
+
+namespace tarvik {
+namespace {
+
+// One grid row and one button of ButtonGroup1 are this high, so the buttons line up with the
+// rows beside them.
+constexpr int kRowHeight = 19;
+constexpr int kKeyColumnWidth = 150;
+constexpr int kValueColumnWidth = 273;
+// The button column has a button for the title row and one for each of the four settings.
+constexpr int kButtonRows = 5;
+
+QString FromCp1251(const std::string& bytes) {
+  return QString::fromStdString(Cp1251ToUtf8(bytes));
+}
+
+template <typename T>
+T* Named(T* object, const char* name) {
+  object->setObjectName(QString::fromLatin1(name));
+  return object;
+}
+
+}  // namespace
+
+TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string exeDir)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      state_(state),
+      arguments_(std::move(arguments)),
+      exeDir_(std::move(exeDir)) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Tarvik"));
+  setWindowIcon(ProgramIcon());
+  // 8 points, as the window was laid out for; the family is the desktop's own.
+  QFont small = font();
+  small.setPointSize(8);
+  setFont(small);
+
+  // Panel1: the search group, the single file group and the about button.
+  auto* Panel1 = Named(new QFrame(this), "Panel1");
+  auto* GroupBox1 =
+      Named(new QGroupBox(QStringLiteral(" Поиск и загрузка  файлов "), Panel1), "GroupBox1");
+  auto* Label1 = Named(new QLabel(QStringLiteral("Начиная с:"), GroupBox1), "Label1");
+  DateTimePicker1 = Named(new QDateEdit(GroupBox1), "DateTimePicker1");
+  DateTimePicker1->setCalendarPopup(true);
+  DateTimePicker1->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  auto* Label2 = Named(new QLabel(QStringLiteral("за"), GroupBox1), "Label2");
+  // The days edit and its spinner are one control; its line edit is Edit1.
+  UpDown1 = Named(new QSpinBox(GroupBox1), "UpDown1");
+  UpDown1->setRange(1, 100);
+  UpDown1->setSingleStep(1);
+  UpDown1->setValue(1);
+  if (auto* Edit1 = UpDown1->findChild<QLineEdit*>()) Edit1->setObjectName(QStringLiteral("Edit1"));
+  auto* Label3 = Named(new QLabel(QStringLiteral("дней"), GroupBox1), "Label3");
+  SpeedButton1 = Named(new QToolButton(GroupBox1), "SpeedButton1");
+  SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+  SpeedButton1->setToolTip(QStringLiteral("Поиск и загрузка файлов"));
+  SpeedButton1->setAutoRaise(true);
+  auto* search = new QHBoxLayout(GroupBox1);
+  search->addWidget(Label1);
+  search->addWidget(DateTimePicker1);
+  search->addWidget(Label2);
+  search->addWidget(UpDown1);
+  search->addWidget(Label3);
+  search->addWidget(SpeedButton1);
+
+  auto* GroupBox2 = Named(new QGroupBox(QStringLiteral(" Одиночный файл "), Panel1), "GroupBox2");
+  SpeedButton2 = Named(new QPushButton(QStringLiteral("Открыть"), GroupBox2), "SpeedButton2");
+  SpeedButton2->setFlat(true);
+  auto* single = new QHBoxLayout(GroupBox2);
+  single->addWidget(SpeedButton2);
+
+  BitBtn1 = Named(new QPushButton(Panel1), "BitBtn1");
+  BitBtn1->setIcon(ProgramIcon());
+  BitBtn1->setIconSize(QSize(24, 24));
+  BitBtn1->setToolTip(QStringLiteral("О программе"));
+
+  auto* top = new QHBoxLayout(Panel1);
+  top->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(GroupBox1);
+  top->addWidget(GroupBox2);
+  top->addStretch(1);
+  top->addWidget(BitBtn1, 0, Qt::AlignTop | Qt::AlignRight);
+
+  // Panel2: the settings grid with its button column, the export options, the progress bar.
+  auto* Panel2 = Named(new QFrame(this), "Panel2");
+  ValueListEditor1 = Named(new QTableWidget(0, 2, Panel2), "ValueListEditor1");
+  ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Наименование"),
+                                               QStringLiteral("Значение")});
+  ValueListEditor1->verticalHeader()->hide();
+  ValueListEditor1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ValueListEditor1->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  ValueListEditor1->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  ValueListEditor1->horizontalHeader()->setFixedHeight(kRowHeight);
+  ValueListEditor1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ValueListEditor1->horizontalHeader()->setHighlightSections(false);
+  ValueListEditor1->setColumnWidth(0, kKeyColumnWidth);
+  ValueListEditor1->setColumnWidth(1, kValueColumnWidth);
+  ValueListEditor1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ValueListEditor1->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                    QAbstractItemView::SelectedClicked |
+                                    QAbstractItemView::EditKeyPressed |
+                                    QAbstractItemView::AnyKeyPressed);
+  const int frame = 2 * ValueListEditor1->frameWidth();
+  ValueListEditor1->setFixedSize(kKeyColumnWidth + kValueColumnWidth + frame,
+                                 kButtonRows * kRowHeight + frame);
+
+  ActionList1 = Named(new QActionGroup(this), "ActionList1");
+  ActionList1->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+  AmaPachSave = Named(new QAction(QStringLiteral("...."), ActionList1), "AmaPachSave");
+  DistSave = Named(new QAction(QStringLiteral("..."), ActionList1), "DistSave");
+  ConfSave = Named(new QAction(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                               QStringLiteral("Сохранить"), ActionList1),
+                   "ConfSave");
+  ConfSave->setToolTip(QStringLiteral("Сохранить параметры"));
+  // A tool button shows the icon text, which Qt derives from the text without its dots.
+  AmaPachSave->setIconText(AmaPachSave->text());
+  DistSave->setIconText(DistSave->text());
+  for (QAction* action : {AmaPachSave, DistSave, ConfSave}) addAction(action);
+
+  auto* ButtonGroup1 = Named(new QWidget(Panel2), "ButtonGroup1");
+  auto* buttons = new QVBoxLayout(ButtonGroup1);
+  buttons->setContentsMargins(0, ValueListEditor1->frameWidth(), 0, 0);
+  buttons->setSpacing(0);
+  QAction* const rowActions[kButtonRows] = {nullptr, AmaPachSave, DistSave, nullptr, ConfSave};
+  for (int row = 0; row < kButtonRows; ++row) {
+    auto* button = new QToolButton(ButtonGroup1);
+    button->setObjectName(QStringLiteral("ButtonGroup1Button%1").arg(row));
+    button->setFixedSize(24, kRowHeight);
+    button->setIconSize(QSize(14, 14));
+    // Clicking takes the focus from an open cell editor, which hands its text to the grid.
+    button->setFocusPolicy(Qt::StrongFocus);
+    if (rowActions[row]) button->setDefaultAction(rowActions[row]);
+    buttons->addWidget(button);
+  }
+  buttons->addStretch(1);
+
+  auto* Panel3 = Named(new QFrame(Panel2), "Panel3");
+  auto* GroupBox3 =
+      Named(new QGroupBox(QStringLiteral(" Параметры экспорта "), Panel3), "GroupBox3");
+  RadioButton1 =
+      Named(new QRadioButton(QStringLiteral("Только тарификация"), GroupBox3), "RadioButton1");
+  RadioButton2 = Named(new QRadioButton(QStringLiteral("Все записи"), GroupBox3), "RadioButton2");
+  RadioButton2->setChecked(true);
+  auto* options = new QHBoxLayout(GroupBox3);
+  options->addWidget(RadioButton1);
+  options->addWidget(RadioButton2);
+  options->addStretch(1);
+  auto* panel3Layout = new QVBoxLayout(Panel3);
+  panel3Layout->setContentsMargins(0, 0, 0, 0);
+  panel3Layout->addWidget(GroupBox3);
+
+  ProgressBar1 = Named(new QProgressBar(Panel2), "ProgressBar1");
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setRange(0, 1);
+  ProgressBar1->setValue(0);
+
+  auto* grid = new QHBoxLayout;
+  grid->setSpacing(2);
+  grid->addWidget(ValueListEditor1, 0, Qt::AlignTop);
+  grid->addWidget(ButtonGroup1, 0, Qt::AlignTop);
+  grid->addStretch(1);
+  auto* client = new QVBoxLayout(Panel2);
+  client->setContentsMargins(0, 0, 0, 0);
+  client->addLayout(grid);
+  client->addWidget(Panel3);
+  client->addWidget(ProgressBar1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Panel1);
+  layout->addWidget(Panel2);
+  // Sized to its contents: no resizing and no maximize box.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  move(120, 80);
+
+  ui_ = std::make_unique<QtUi>(this, ProgressBar1, DateTimePicker1, UpDown1);
+
+  connect(SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+  connect(SpeedButton2, &QPushButton::clicked, this, &TForm1::SpeedButton2Click);
+  connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+  connect(AmaPachSave, &QAction::triggered, this, &TForm1::AmaPachSaveExecute);
+  connect(DistSave, &QAction::triggered, this, &TForm1::DistSaveExecute);
+  connect(ConfSave, &QAction::triggered, this, &TForm1::ConfSaveExecute);
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() { InitRunState(state_, exeDir_); }
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TForm1::FormShow() {
+  const Date yesterday = AddDays(state_.Today(), -1);
+  DateTimePicker1->setDate(QDate(yesterday.Year, yesterday.Month, yesterday.Day));
+  const bool loaded = LoadStartupSettings(state_, &grid_, *ui_);
+  ShowGrid();
+  // Settings that could neither be loaded nor written: the command line is not processed.
+  if (!loaded) return;
+  SetLoading(true);
+  const StartupOutcome outcome = RunCommandLine(arguments_, state_, *ui_);
+  SetLoading(false);
+  if (outcome.ShouldExit) {
+    endRequested_ = true;
+    // The loop may already run (the window shown again later); ending it closes everything.
+    QCoreApplication::exit(0);
+  }
+}
+
+void TForm1::AmaLoadAll() {
+  if (LoadUnderWay(state_)) return;
+  SetLoading(true);
+  tarvik::AmaLoadAll(state_, *ui_);
+  SetLoading(false);
+}
+
+void TForm1::AmaLoadOne() {
+  if (LoadUnderWay(state_)) return;
+  SetLoading(true);
+  tarvik::AmaLoadOne(state_, *ui_);
+  SetLoading(false);
+}
+
+void TForm1::SpeedButton1Click() { AmaLoadAll(); }
+
+void TForm1::SpeedButton2Click() { AmaLoadOne(); }
+
+void TForm1::BitBtn1Click() {
+  if (!about_) return;
+  about_->show();
+  about_->raise();
+  about_->activateWindow();
+}
+
+void TForm1::AmaPachSaveExecute() {
+  TakeGridEdits();
+  ChooseAmaFolder(state_, &grid_, *ui_);
+  ShowGrid();
+}
+
+void TForm1::DistSaveExecute() {
+  TakeGridEdits();
+  ChooseDestFolder(state_, &grid_, *ui_);
+  ShowGrid();
+}
+
+void TForm1::ConfSaveExecute() {
+  TakeGridEdits();
+  SaveAndApplySettings(state_, &grid_, *ui_);
+  ShowGrid();
+}
+
+void TForm1::ShowGrid() {
+  const int rows = static_cast<int>(grid_.Lines.size());
+  ValueListEditor1->setRowCount(rows);
+  for (int row = 0; row < rows; ++row) {
+    auto* key = new QTableWidgetItem(FromCp1251(grid_.Key(static_cast<size_t>(row))));
+    key->setFlags(Qt::ItemIsEnabled);
+    ValueListEditor1->setItem(row, 0, key);
+    auto* value = new QTableWidgetItem(FromCp1251(grid_.Value(static_cast<size_t>(row))));
+    value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+    ValueListEditor1->setItem(row, 1, value);
+  }
+}
+
+void TForm1::TakeGridEdits() {
+  // An editor still open gives its text to the grid when it loses the focus.
+  if (QWidget* focus = QApplication::focusWidget();
+      focus && ValueListEditor1->isAncestorOf(focus) && focus != ValueListEditor1) {
+    ValueListEditor1->setFocus();
+  }
+  const int rows = std::min(ValueListEditor1->rowCount(), static_cast<int>(grid_.Lines.size()));
+  for (int row = 0; row < rows; ++row) {
+    const QTableWidgetItem* item = ValueListEditor1->item(row, 1);
+    if (!item) continue;
+    const auto index = static_cast<size_t>(row);
+    if (item->text() == FromCp1251(grid_.Value(index))) continue;
+    grid_.SetValue(index, Utf8ToCp1251(item->text().toStdString()));
+  }
+}
+
+void TForm1::SetLoading(bool loading) {
+  SpeedButton1->setEnabled(!loading);
+  SpeedButton2->setEnabled(!loading);
+  AmaPachSave->setEnabled(!loading);
+  DistSave->setEnabled(!loading);
+}
+
+}  // namespace tarvik

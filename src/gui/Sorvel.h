@@ -1,0 +1,103 @@
+// TForm1: the main window. The search group (first day, number of days, SpeedButton1) starts
+// the batch load, "Открыть" the single file load; the settings grid shows Sorvel.ini's rows
+// with the button column that chooses the folders and saves the grid; the caption is the
+// status line and ProgressBar1 follows the loads. The handlers call the core's loads and
+// settings actions with the window's QtUi.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+
+class QAction;
+class QActionGroup;
+class QDateEdit;
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QShowEvent;
+class QSpinBox;
+class QTableWidget;
+class QToolButton;
+
+namespace tarvik {
+
+struct RunState;
+class QtUi;
+class TForm2;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `arguments` are the command line after the program's path; `exeDir` is the program's
+  // folder with its final separator, where Sorvel.ini lives. `state` must outlive the window.
+  TForm1(RunState& state, std::vector<std::string> arguments, std::string exeDir);
+  ~TForm1() override;
+
+  // The loads that the buttons and the start-up run start. While one runs the load buttons
+  // and the folder actions are disabled, and a second call does nothing.
+  void AmaLoadAll();
+  void AmaLoadOne();
+
+  // The about window that BitBtn1 shows.
+  void SetAboutWindow(TForm2* about) { about_ = about; }
+
+  // True once the start-up run has asked the program to end ("-x").
+  bool EndRequested() const { return endRequested_; }
+
+  QtUi& Ui() { return *ui_; }
+
+ public slots:
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void BitBtn1Click();
+  void AmaPachSaveExecute();
+  void DistSaveExecute();
+  void ConfSaveExecute();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormCreate();
+  // Runs when the window is first shown, before it is seen: yesterday into the date picker,
+  // the settings, then the command line and the start-up run.
+  void FormShow();
+
+  // The grid's rows as the window shows them, decoded from CP1251.
+  void ShowGrid();
+  // Takes the values typed into the grid into grid_ (encoded to CP1251); rows left as they
+  // were keep their bytes.
+  void TakeGridEdits();
+  void SetLoading(bool loading);
+
+  RunState& state_;
+  std::vector<std::string> arguments_;
+  std::string exeDir_;
+  SettingsGrid grid_;
+  std::unique_ptr<QtUi> ui_;
+  TForm2* about_ = nullptr;
+  bool shown_ = false;
+  bool endRequested_ = false;
+
+  QDateEdit* DateTimePicker1;
+  QSpinBox* UpDown1;
+  QToolButton* SpeedButton1;
+  QPushButton* SpeedButton2;
+  QPushButton* BitBtn1;
+  QTableWidget* ValueListEditor1;
+  QActionGroup* ActionList1;
+  QAction* AmaPachSave;
+  QAction* DistSave;
+  QAction* ConfSave;
+  QRadioButton* RadioButton1;
+  QRadioButton* RadioButton2;
+  QProgressBar* ProgressBar1;
+};
+
+}  // namespace tarvik

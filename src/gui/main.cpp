@@ -1,0 +1,30 @@
+// tarvik, the desktop program: the main window over the core, the about window, and the
+// start-up run when the program is started with arguments.
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "decode/run_state.h"
+#include "gui/Sorvel.h"
+#include "gui/about.h"
+#include "gui/icon.h"
+#include "platform/files.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarvik"));
+  QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION_TEXT));
+  QApplication::setWindowIcon(tarvik::ProgramIcon());
+
+  // QApplication has taken its own options (-platform, -style...) out of argv.
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  tarvik::RunState state;
+  tarvik::TForm1 form(state, std::move(arguments), tarvik::ProgramFolder(argv[0]));
+  tarvik::TForm2 about(&form);
+  form.SetAboutWindow(&about);
+
+  // Showing the window runs FormShow: the settings and, with arguments, the start-up run.
+  form.show();
+  if (form.EndRequested()) return 0;  // "-x": the program ends before the loop starts
+  return app.exec();
+}

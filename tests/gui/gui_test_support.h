@@ -1,0 +1,59 @@
+// Helpers of the window's Qt Test suites: a temporary program folder, AMA files of head-only
+// records, and an answerer that closes every modal box as it appears and keeps its text.
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+namespace tarvik::testing {
+
+// `count` records of a bare 16-byte head each (record indexes 1 to count): one line apiece.
+std::string HeadOnlyRecords(int count);
+
+// A temporary folder standing in for the program's folder.
+class ProgramFolder {
+ public:
+  ProgramFolder();
+  // The folder with its final separator, as ExeDir holds it.
+  std::string Dir() const;
+  // The path of `name` inside the folder.
+  std::string Path(const std::string& name) const;
+  // Writes `bytes` to `name`, creating the folders on the way.
+  void Write(const std::string& name, const std::string& bytes) const;
+  // The bytes of `name`; empty when it cannot be read.
+  std::string Read(const std::string& name) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Closes each modal QMessageBox shortly after it opens (with its OK button), after recording
+// it and calling OnBox, which sees the program as it stands while the box is up.
+class BoxAnswerer : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Box {
+    QMessageBox::Icon Icon;
+    QString Text;
+  };
+
+  BoxAnswerer();
+
+  QList<Box> Boxes;
+  std::function<void(QMessageBox*)> OnBox;
+
+ private slots:
+  void Poll();
+
+ private:
+  QTimer timer_;
+};
+
+}  // namespace tarvik::testing

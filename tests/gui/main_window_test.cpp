@@ -1,0 +1,325 @@
+// TForm1: its controls and texts, the settings grid with its three actions, and the loads
+// started from its buttons, with every box and dialog answered by the test.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "decode/run_state.h"
+#include "gui/Sorvel.h"
+#include "gui/qt_ui.h"
+#include "gui_test_support.h"
+#include "platform/cp1251.h"
+
+namespace tarvik {
+namespace {
+
+int CountLines(const std::string& text) {
+  int lines = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+    ++lines;
+  }
+  return lines;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  // A window over a fresh program folder, shown (which loads the settings), on 6 March 2006.
+  void Open(std::vector<std::string> arguments = {}) {
+    folder = std::make_unique<testing::ProgramFolder>();
+    state = std::make_unique<RunState>();
+    state->Today = [] { return Date{2006, 3, 6}; };
+    form = std::make_unique<TForm1>(*state, std::move(arguments), folder->Dir());
+    form->show();
+  }
+  template <typename T>
+  T* Find(const char* name) {
+    T* widget = form->findChild<T*>(QString::fromLatin1(name));
+    if (!widget) qWarning("no control %s", name);
+    return widget;
+  }
+  QTableWidget* Grid() { return Find<QTableWidget>("ValueListEditor1"); }
+  void Type(int row, const QString& value) { Grid()->item(row, 1)->setText(value); }
+  // Points the grid's folders into the program folder and saves it.
+  void UseFolders() {
+    Type(0, QString::fromStdString(folder->Path("ama/")));
+    Type(1, QString::fromStdString(folder->Path("out/")));
+    Find<QAction>("ConfSave")->trigger();
+    folder->Write("out/.keep", "");
+  }
+
+  std::unique_ptr<testing::ProgramFolder> folder;
+  std::unique_ptr<RunState> state;
+  std::unique_ptr<TForm1> form;
+  // Every box of a test is answered (and kept), so no test hangs on a box it did not expect.
+  std::unique_ptr<testing::BoxAnswerer> boxes;
+
+ private slots:
+  void init() { boxes = std::make_unique<testing::BoxAnswerer>(); }
+  void cleanup() {
+    form.reset();
+    state.reset();
+    folder.reset();
+    boxes.reset();
+  }
+
+  // Every control with its text as the users know it; a renamed or retitled control breaks
+  // the users' habits and the operators' instructions.
+  void controlsAndTexts() {
+    Open();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tarvik"));
+    QVERIFY(!form->windowIcon().isNull());
+    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    QCOMPARE(Find<QGroupBox>("GroupBox1")->title(), QStringLiteral(" Поиск и загрузка  файлов "));
+    QCOMPARE(Find<QGroupBox>("GroupBox2")->title(), QStringLiteral(" Одиночный файл "));
+    QCOMPARE(Find<QGroupBox>("GroupBox3")->title(), QStringLiteral(" Параметры экспорта "));
+    QCOMPARE(Find<QLabel>("Label1")->text(), QStringLiteral("Начиная с:"));
+    QCOMPARE(Find<QLabel>("Label2")->text(), QStringLiteral("за"));
+    QCOMPARE(Find<QLabel>("Label3")->text(), QStringLiteral("дней"));
+    QCOMPARE(Find<QPushButton>("SpeedButton2")->text(), QStringLiteral("Открыть"));
+    QVERIFY(!Find<QToolButton>("SpeedButton1")->icon().isNull());
+    QVERIFY(!Find<QPushButton>("BitBtn1")->icon().isNull());
+    QVERIFY(Find<QWidget>("Panel1") && Find<QWidget>("Panel2") && Find<QWidget>("Panel3"));
+    QVERIFY(Find<QProgressBar>("ProgressBar1"));
+
+    auto* picker = Find<QDateEdit>("DateTimePicker1");
+    QVERIFY(picker->calendarPopup());
+    QCOMPARE(picker->date(), QDate(2006, 3, 5));  // yesterday
+    auto* days = Find<QSpinBox>("UpDown1");
+    QCOMPARE(days->minimum(), 1);
+    QCOMPARE(days->maximum(), 100);
+    QCOMPARE(days->singleStep(), 1);
+    QCOMPARE(days->value(), 1);
+    QCOMPARE(Find<QLineEdit>("Edit1")->text(), QStringLiteral("1"));
+
+    QVERIFY(!Find<QRadioButton>("RadioButton1")->isChecked());
+    QCOMPARE(Find<QRadioButton>("RadioButton1")->text(), QStringLiteral("Только тарификация"));
+    QVERIFY(Find<QRadioButton>("RadioButton2")->isChecked());
+    QCOMPARE(Find<QRadioButton>("RadioButton2")->text(), QStringLiteral("Все записи"));
+
+    QTableWidget* grid = Grid();
+    QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Наименование"));
+    QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Значение"));
+    QCOMPARE(grid->columnWidth(0), 150);
+    QCOMPARE(grid->columnWidth(1), 273);
+    QCOMPARE(grid->rowCount(), 4);
+    for (int row = 0; row < grid->rowCount(); ++row) {
+      QVERIFY(!(grid->item(row, 0)->flags() & Qt::ItemIsEditable));
+      QVERIFY(grid->item(row, 1)->flags() & Qt::ItemIsEditable);
+    }
+
+    // The button column: one button per grid row, the title row included.
+    QList<QToolButton*> buttons = Find<QWidget>("ButtonGroup1")->findChildren<QToolButton*>();
+    QCOMPARE(buttons.size(), 5);
+    QCOMPARE(buttons[0]->defaultAction(), nullptr);
+    QCOMPARE(buttons[1]->defaultAction(), Find<QAction>("AmaPachSave"));
+    QCOMPARE(buttons[1]->text(), QStringLiteral("...."));
+    QCOMPARE(buttons[2]->defaultAction(), Find<QAction>("DistSave"));
+    QCOMPARE(buttons[2]->text(), QStringLiteral("..."));
+    QCOMPARE(buttons[3]->defaultAction(), nullptr);
+    QCOMPARE(buttons[4]->defaultAction(), Find<QAction>("ConfSave"));
+    QVERIFY(!buttons[4]->icon().isNull());
+    for (QToolButton* button : buttons) QCOMPARE(button->height(), grid->rowHeight(0));
+  }
+
+  // A first start writes the defaults; the grid shows the CP1251 keys decoded.
+  void firstStartShowsDefaultsDecoded() {
+    Open();
+    QTableWidget* grid = Grid();
+    QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("Путь к файлам *.ама"));
+    QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Путь к папке назначения"));
+    QCOMPARE(grid->item(2, 0)->text(), QStringLiteral("Разделитель (t-tab)"));
+    QCOMPARE(grid->item(3, 0)->text(), QStringLiteral("Символ NULL"));
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("T:\\transfer\\"));
+    QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(folder->Dir()));
+    QCOMPARE(grid->item(2, 1)->text(), QStringLiteral(","));
+    QCOMPARE(grid->item(3, 1)->text(), QString());
+    QCOMPARE(state->SettingsPath, folder->Path("Sorvel.ini"));
+  }
+
+  // ConfSave writes what was typed (Cyrillic as CP1251 bytes) and puts it in force.
+  void confSaveSavesAndAppliesTypedValues() {
+    Open();
+    Type(0, QStringLiteral("/data/ama/"));
+    Type(2, QStringLiteral("t"));
+    Type(3, QStringLiteral("нет"));
+    Find<QAction>("ConfSave")->trigger();
+
+    QCOMPARE(state->AmaDir, std::string("/data/ama/"));
+    QCOMPARE(state->Delimiter, '\t');
+    QCOMPARE(state->NullText, std::string("\xED\xE5\xF2"));  // "нет" in CP1251
+    const std::string file = folder->Read("Sorvel.ini");
+    QVERIFY(file.find(Utf8ToCp1251("Путь к файлам *.ама") + "=/data/ama/\r\n") == 0);
+    QVERIFY(file.find("=t\r\n") != std::string::npos);
+    QVERIFY(file.find(Utf8ToCp1251("Символ NULL") + "=\xED\xE5\xF2\r\n") != std::string::npos);
+    QCOMPARE(Grid()->item(3, 1)->text(), QStringLiteral("нет"));
+    QVERIFY(boxes->Boxes.isEmpty());
+  }
+
+  // A settings file that cannot be written: the error box, and the settings in force stay
+  // as they were (the typed delimiter is not applied).
+  void confSaveErrorLeavesSettingsInForce() {
+    Open();
+    QFile::remove(QString::fromStdString(state->SettingsPath));
+    QVERIFY(QDir().mkdir(QString::fromStdString(state->SettingsPath)));  // a folder in its way
+    Type(2, QStringLiteral(";"));
+    Find<QAction>("ConfSave")->trigger();
+
+    QCOMPARE(boxes->Boxes.size(), 1);
+    QCOMPARE(boxes->Boxes[0].Icon, QMessageBox::Critical);
+    QVERIFY(!boxes->Boxes[0].Text.isEmpty());
+    QCOMPARE(state->Delimiter, ',');
+    QCOMPARE(Grid()->item(2, 1)->text(), QStringLiteral(";"));  // what was typed stays shown
+  }
+
+  // "...." and "..." take the folder of the file picked in the dialog, with its separator;
+  // a cancelled dialog changes nothing.
+  void folderActionsTakeTheChosenFolder() {
+    Open();
+    QString answer = QString::fromStdString(folder->Path("ama/x.ama"));
+    form->Ui().SetFileDialog([&](QWidget*) { return answer; });
+    Find<QAction>("AmaPachSave")->trigger();
+    QCOMPARE(state->AmaDir, folder->Path("ama/"));
+    QCOMPARE(Grid()->item(0, 1)->text(), QString::fromStdString(folder->Path("ama/")));
+
+    answer = QString::fromStdString(folder->Path("out/y.txt"));
+    Find<QAction>("DistSave")->trigger();
+    QCOMPARE(state->DestDir, folder->Path("out/"));
+    const std::string file = folder->Read("Sorvel.ini");
+    QVERIFY(file.find("=" + folder->Path("ama/") + "\r\n") != std::string::npos);
+    QVERIFY(file.find("=" + folder->Path("out/") + "\r\n") != std::string::npos);
+
+    answer.clear();
+    Find<QAction>("DistSave")->trigger();
+    QCOMPARE(state->DestDir, folder->Path("out/"));
+    QCOMPARE(folder->Read("Sorvel.ini"), file);
+    QVERIFY(boxes->Boxes.isEmpty());
+  }
+
+  // SpeedButton1: the day's file is converted into the batch output, the caption reports
+  // the lines and the spinner goes back to 1; a day without files shows its box.
+  void batchLoadFromSpeedButton1() {
+    Open();
+    UseFolders();
+    folder->Write("ama/AMA20060305_01.ama", testing::HeadOnlyRecords(3));
+    Find<QSpinBox>("UpDown1")->setValue(2);
+    Find<QToolButton>("SpeedButton1")->click();
+
+    QCOMPARE(CountLines(folder->Read("out/05032006_2.txt")), 3);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Загружено: 3 записей."));
+    QCOMPARE(Find<QSpinBox>("UpDown1")->value(), 1);
+    // The second day, 6 March, has no files.
+    QCOMPARE(boxes->Boxes.size(), 1);
+    QCOMPARE(boxes->Boxes[0].Icon, QMessageBox::Information);
+    QVERIFY(boxes->Boxes[0].Text.startsWith(QStringLiteral("Файлы за ")));
+    QVERIFY(boxes->Boxes[0].Text.endsWith(QStringLiteral(" не найдены!")));
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // While a load runs (here held by its not-found box) the load buttons and the folder
+  // actions are disabled and a second load does not start; ConfSave stays usable.
+  void loadButtonsDisabledWhileLoading() {
+    Open();
+    UseFolders();
+    bool checked = false;
+    boxes->OnBox = [&](QMessageBox*) {
+      if (checked) return;
+      checked = true;
+      QVERIFY(!Find<QToolButton>("SpeedButton1")->isEnabled());
+      QVERIFY(!Find<QPushButton>("SpeedButton2")->isEnabled());
+      QVERIFY(!Find<QAction>("AmaPachSave")->isEnabled());
+      QVERIFY(!Find<QAction>("DistSave")->isEnabled());
+      QVERIFY(Find<QAction>("ConfSave")->isEnabled());
+      form->AmaLoadAll();  // refused: no second box, no second caption
+    };
+    Find<QToolButton>("SpeedButton1")->click();
+
+    QVERIFY(checked);
+    QCOMPARE(boxes->Boxes.size(), 1);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Загружено: 0 записей."));
+    QVERIFY(Find<QToolButton>("SpeedButton1")->isEnabled());
+    QVERIFY(Find<QPushButton>("SpeedButton2")->isEnabled());
+    QVERIFY(Find<QAction>("AmaPachSave")->isEnabled());
+    QVERIFY(Find<QAction>("DistSave")->isEnabled());
+  }
+
+  // "Открыть": the picked file is converted into an output named after it.
+  void singleFileLoadFromSpeedButton2() {
+    Open();
+    UseFolders();
+    folder->Write("picked/a.b.ama", testing::HeadOnlyRecords(2));
+    const QString picked = QString::fromStdString(folder->Path("picked/a.b.ama"));
+    form->Ui().SetFileDialog([&](QWidget*) { return picked; });
+    Find<QPushButton>("SpeedButton2")->click();
+
+    QCOMPARE(CountLines(folder->Read("out/a.txt")), 2);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Загружено: 2 записей."));
+    auto* progress = Find<QProgressBar>("ProgressBar1");
+    QCOMPARE(progress->value(), 0);
+    QVERIFY(progress->maximum() > progress->minimum());  // no busy animation left behind
+    QVERIFY(boxes->Boxes.isEmpty());
+  }
+
+  // With arguments the start-up run converts yesterday's files while the window is shown;
+  // an output that cannot be written shows the error box and keeps the program open even
+  // with "-x".
+  void startupRunErrorKeepsProgramOpen() {
+    folder = std::make_unique<testing::ProgramFolder>();
+    folder->Write("ama/AMA20060305.ama", testing::HeadOnlyRecords(1));
+    folder->Write("blocker", "");  // a regular file where the output folder should be
+    state = std::make_unique<RunState>();
+    state->Today = [] { return Date{2006, 3, 6}; };
+    form = std::make_unique<TForm1>(
+        *state,
+        std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path("blocker/"), "-x"},
+        folder->Dir());
+    form->show();
+
+    QCOMPARE(boxes->Boxes.size(), 1);
+    QCOMPARE(boxes->Boxes[0].Icon, QMessageBox::Critical);
+    QVERIFY(!form->EndRequested());
+    QVERIFY(Find<QToolButton>("SpeedButton1")->isEnabled());
+  }
+
+  // "-x" after a run that went well asks the program to end.
+  void startupRunWithExitEnds() {
+    folder = std::make_unique<testing::ProgramFolder>();
+    folder->Write("ama/AMA20060305.ama", testing::HeadOnlyRecords(4));
+    state = std::make_unique<RunState>();
+    state->Today = [] { return Date{2006, 3, 6}; };
+    form = std::make_unique<TForm1>(
+        *state,
+        std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path(""), "-x"},
+        folder->Dir());
+    form->show();
+
+    QVERIFY(form->EndRequested());
+    QCOMPARE(CountLines(folder->Read("05032006_1.txt")), 4);
+    QVERIFY(boxes->Boxes.isEmpty());
+  }
+};
+
+}  // namespace tarvik
+
+QTEST_MAIN(tarvik::MainWindowTest)
+#include "main_window_test.moc"
