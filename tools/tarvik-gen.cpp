@@ -136,24 +136,17 @@ int main(int argc, char** argv) {
   if (!std::filesystem::is_directory(output)) {
     return FailWrite("cannot make the folder " + output + (ec ? ": " + ec.message() : ""));
   }
-  std::vector<amagen::Record> records = amagen::GenerateRecords(options);
+  std::vector<amagen::File> files =
+      amagen::SplitIntoFiles(amagen::GenerateRecords(options), split, options.Damage, options.Seed);
   char stamp[16];
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d", date.Year, date.Month, date.Day);
-  size_t taken = 0;
-  for (int part = 0; part < split; ++part) {
-    // As even as can be: the first files take one more when the count does not divide.
-    size_t count = records.size() / split + (static_cast<size_t>(part) < records.size() % split);
-    std::vector<amagen::Record> chunk(records.begin() + static_cast<ptrdiff_t>(taken),
-                                      records.begin() + static_cast<ptrdiff_t>(taken + count));
-    taken += count;
-    amagen::File file = amagen::MakeFile(std::move(chunk), options.Damage,
-                                         options.Seed + static_cast<uint64_t>(part));
+  for (size_t part = 0; part < files.size(); ++part) {
     char name[64];
-    std::snprintf(name, sizeof name, "ama_%s_%02d.ama", stamp, part + 1);
+    std::snprintf(name, sizeof name, "ama_%s_%02zu.ama", stamp, part + 1);
     const std::filesystem::path path = std::filesystem::path(output) / name;
-    if (!WriteFile(path, file.Bytes, &error)) return FailWrite(error);
-    std::printf("tarvik-gen: %zu records, %zu bytes to %s\n", file.Records.size(),
-                file.Bytes.size(), path.string().c_str());
+    if (!WriteFile(path, files[part].Bytes, &error)) return FailWrite(error);
+    std::printf("tarvik-gen: %zu records, %zu bytes to %s\n", files[part].Records.size(),
+                files[part].Bytes.size(), path.string().c_str());
   }
   return 0;
 }

@@ -122,6 +122,11 @@ File MakeFile(std::vector<Record> records, DamageKind damage, uint64_t seed);
 // GenerateRecords, then MakeFile with the options' damage and seed.
 File Generate(const Options& options);
 
+// `records` spread in order over `parts` files, as evenly as can be (the first files take
+// one more when the count does not divide); file k (from 0) is MakeFile with seed + k.
+std::vector<File> SplitIntoFiles(std::vector<Record> records, int parts, DamageKind damage,
+                                 uint64_t seed);
+
 // Appends the bytes of one record to `out`; element 116 stores the sum of the record's bytes
 // as written, plus its SumError. REQUIRES: the lengths in the model fit their fields.
 void AppendRecord(const Record& record, std::vector<uint8_t>* out);

@@ -1,6 +1,8 @@
 // Serialising records to the bytes of an AMA file, and damaging those bytes.
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <iterator>
 
 #include "amagen/amagen.h"
 #include "decode/layout.h"
@@ -292,6 +294,21 @@ File MakeFile(std::vector<Record> records, DamageKind damage, uint64_t seed) {
 
 File Generate(const Options& options) {
   return MakeFile(GenerateRecords(options), options.Damage, options.Seed);
+}
+
+std::vector<File> SplitIntoFiles(std::vector<Record> records, int parts, DamageKind damage,
+                                 uint64_t seed) {
+  std::vector<File> files;
+  const size_t n = static_cast<size_t>(std::max(parts, 1));
+  size_t taken = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t count = records.size() / n + (k < records.size() % n ? 1 : 0);
+    std::vector<Record> chunk(std::make_move_iterator(records.begin() + taken),
+                              std::make_move_iterator(records.begin() + taken + count));
+    taken += count;
+    files.push_back(MakeFile(std::move(chunk), damage, seed + k));
+  }
+  return files;
 }
 
 namespace {

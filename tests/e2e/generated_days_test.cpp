@@ -1,0 +1,126 @@
+// The built programs together: tarvik-gen writes the files of two days (and of a third day
+// outside the batch), tarvik-cli converts the two days, and the output must hold exactly the
+// lines that the generator's oracle gives for the records it wrote, day by day.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "amagen/amagen.h"
+#include "app/settings.h"
+#include "platform/calendar.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace tarvik {
+namespace {
+
+// Runs `program` with `args`, its standard output thrown away; its exit status (128 + signal
+// when killed).
+int RunProgram(const std::string& program, std::vector<std::string> args) {
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Takes from `text` at `*at` the expected outputs of `files`, each once, in whatever order the
+// folder listed them; false when the text there is no such sequence.
+bool ConsumeFiles(const std::string& text, size_t* at, std::vector<std::string> files) {
+  while (!files.empty()) {
+    bool found = false;
+    for (size_t k = 0; k < files.size(); ++k) {
+      if (text.compare(*at, files[k].size(), files[k]) == 0) {
+        *at += files[k].size();
+        files.erase(files.begin() + static_cast<ptrdiff_t>(k));
+        found = true;
+        break;
+      }
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+struct Day {
+  const char* date;
+  uint64_t seed;
+  int records;
+  const char* mix;
+  const char* damage;
+  int split;
+  uint32_t firstIndex;
+};
+
+// A day's files named by tarvik-gen --split must be the ones the batch load finds for that
+// day (and no other day's), and every field of every record must survive both programs.
+TEST(GeneratedDaysTest, TwoDaysConvertToTheOracleLines) {
+  testing::TempDir dir;
+  const std::string ama = dir.Prefix() + "ama/";
+  const std::string out = dir.Prefix() + "out/";
+  std::filesystem::create_directories(ama);
+  std::filesystem::create_directories(out);
+  dir.Write("Sorvel.ini", SettingsKey(kAmaDirRow) + "=" + ama + "\r\n" + SettingsKey(kDestDirRow) +
+                              "=" + out + "\r\n" + SettingsKey(kDelimiterRow) + "=t\r\n" +
+                              SettingsKey(kNullTextRow) + "=NULL\r\n");
+
+  const Day days[] = {
+      {"2026-01-31", 31, 40, "every", "none", 3, 1},
+      {"2026-02-01", 32, 25, "realistic", "short-tail", 2, 41},
+      {"2026-02-02", 33, 5, "worst", "none", 1, 66},  // outside the batch
+  };
+  std::string expected;
+  size_t at = 0;
+  std::vector<std::vector<std::string>> perDay;
+  for (const Day& d : days) {
+    ASSERT_EQ(
+        RunProgram(TARVIK_GEN_PATH,
+                   {"--seed", std::to_string(d.seed), "--records", std::to_string(d.records),
+                    "--mix", d.mix, "--damage", d.damage, "--date", d.date, "--first-index",
+                    std::to_string(d.firstIndex), "--split", std::to_string(d.split), "-o", ama}),
+        0);
+    amagen::Options o;
+    o.Seed = d.seed;
+    o.Records = d.records;
+    o.Mix = *amagen::ParseMix(d.mix);
+    o.FirstIndex = d.firstIndex;
+    Date date;
+    ASSERT_TRUE(ParseIsoDate(d.date, &date));
+    o.Year = date.Year;
+    o.Month = date.Month;
+    o.Day = date.Day;
+    std::vector<std::string> outputs;
+    for (const amagen::File& f : amagen::SplitIntoFiles(amagen::GenerateRecords(o), d.split,
+                                                        *amagen::ParseDamage(d.damage), d.seed)) {
+      outputs.push_back(amagen::ExpectedOutput(f, '\t', "NULL"));
+    }
+    perDay.push_back(outputs);
+  }
+
+  ASSERT_EQ(RunProgram(TARVIK_CLI_PATH, {"--settings", dir.Prefix() + "Sorvel.ini", "--date",
+                                         "2026-01-31", "--days", "2"}),
+            0);
+  const std::string got = dir.Read("out/31012026_2.txt");
+  ASSERT_FALSE(got.empty());
+  EXPECT_TRUE(ConsumeFiles(got, &at, perDay[0])) << "day 1 differs at byte " << at;
+  EXPECT_TRUE(ConsumeFiles(got, &at, perDay[1])) << "day 2 differs at byte " << at;
+  EXPECT_EQ(at, got.size()) << "lines beyond the two days";
+}
+
+}  // namespace
+}  // namespace tarvik
