@@ -1,7 +1,6 @@
 #include "load/batch_load.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -173,6 +172,9 @@ TEST_F(BatchLoadTest, EmptyFiles) {
 }
 
 TEST_F(BatchLoadTest, FileThatCannotBeOpenedGivesMismatchBox) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need privileges on Windows";
+#endif
   Ama("a20060305.ama", HeadOnlyRecords(1));
   // A link whose file is gone: listed with a size, but cannot be opened.
   const std::string target = dir.Prefix() + "gone/away.ama";
@@ -199,7 +201,7 @@ TEST_F(BatchLoadTest, FileTooBigIsNamedAndSkipped) {
   // 3 GiB, sparse: beyond DataSize, and beyond what a 32-bit byte total holds.
   const std::string big = dir.Prefix() + "ama/big20060305.ama";
   dir.Write("ama/big20060305.ama", "");
-  ASSERT_EQ(::truncate(big.c_str(), int64_t{3} << 30), 0);
+  std::filesystem::resize_file(big, uint64_t{3} << 30);
   Ama("small20060305.ama", HeadOnlyRecords(2));
   LoadResult result = AmaLoadAll(state, ui);
   EXPECT_TRUE(result.Error.ok());

@@ -1,7 +1,6 @@
 #include "load/single_load.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -151,7 +150,7 @@ TEST_F(SingleLoadTest, ErrorsAreShownNotHidden) {
 
 TEST_F(SingleLoadTest, FileTooBigIsNamedAndNotRead) {
   const std::string big = dir.Write("big.ama", "");
-  ASSERT_EQ(::truncate(big.c_str(), int64_t{3} << 30), 0);
+  std::filesystem::resize_file(big, uint64_t{3} << 30);
   Choose("big.ama");
   LoadResult result = AmaLoadOne(state, ui);
   EXPECT_TRUE(result.Error.ok());

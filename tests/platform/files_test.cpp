@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -96,6 +95,9 @@ TEST_F(SearchDirectoryTest, MissingFolderHasNoEntries) {
 }
 
 TEST_F(SearchDirectoryTest, DanglingLinkIsFoundWithItsOwnSize) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need privileges on Windows";
+#endif
   // A file that vanished behind a link is still listed, so the load can tell it was not read.
   std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "x20060305.ama");
   std::vector<DirEntry> found = Search("*.ama");
