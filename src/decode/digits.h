@@ -2,7 +2,10 @@
 // are the digits, 11 is "*", 12 is "#"; 10, 13, 14 and 15 stand for no character.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <string>
 
 #include "decode/bytes.h"
@@ -23,29 +26,47 @@ std::string DecodeDigitPair(uint8_t b);
 // The bytes that n digits occupy: ceil(n / 2).
 constexpr int DigitBytes(int n) { return (n + 1) / 2; }
 
+// The text of each byte value as DecodeDigitPair gives it, in two characters (the second
+// unused when the text has one or none) and a length, for the decoding loop below.
+struct DigitPairText {
+  char Chars[2];
+  uint8_t Size;
+};
+inline constexpr auto kDigitPairTexts = [] {
+  std::array<DigitPairText, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    DigitPairText& t = table[b];
+    if (char high = NibbleChar(static_cast<uint8_t>(b >> 4))) t.Chars[t.Size++] = high;
+    if (char low = NibbleChar(static_cast<uint8_t>(b & 0x0F))) t.Chars[t.Size++] = low;
+  }
+  return table;
+}();
+
 // Decodes the n digits stored from `offset` into `out`, cut at its capacity. Reads only;
 // the caller consumes DigitBytes(n) bytes whatever the text's length. For an odd n only the
 // first character of the last byte's text is taken.
 template <size_t N>
 void DecodeDigits(const DataBytes& in, int64_t offset, int n, Text<N>* out) {
   out->Clear();
-  int bytes = DigitBytes(n);
-  for (int i = 0; i < bytes; ++i) {
-    uint8_t b = ReadU8(in, offset + i);
-    char high = NibbleChar(b >> 4);
-    char low = NibbleChar(b & 0x0F);
-    bool last = i == bytes - 1;
-    if (last && (n & 1)) {
-      // Only the first character of the pair's text.
-      if (high) {
-        out->Append(high);
-      } else if (low) {
-        out->Append(low);
-      }
-      break;
-    }
-    if (high) out->Append(high);
-    if (low) out->Append(low);
+  const int pairs = n / 2;  // the bytes whose whole text is taken
+  int i = 0;
+  // While two more characters fit, each byte's text is copied whole (both characters, the
+  // length then counting only its own): no check per character.
+  for (; i < pairs && out->Size + 2 <= N; ++i) {
+    const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + i)];
+    std::memcpy(out->Chars + out->Size, t.Chars, 2);
+    out->Size = static_cast<uint8_t>(out->Size + t.Size);
+  }
+  // Near the capacity, character by character. Once the text is full the remaining digits
+  // would be dropped anyway, so they are not read.
+  for (; i < pairs && out->Size < N; ++i) {
+    const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + i)];
+    out->Append(std::string_view(t.Chars, t.Size));
+  }
+  if ((n & 1) && out->Size < N) {
+    // The last byte of an odd count: only the first character of its text.
+    const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + pairs)];
+    if (t.Size > 0) out->Append(t.Chars[0]);
   }
 }
 
