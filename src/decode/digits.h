@@ -52,7 +52,7 @@ void DecodeDigits(const DataBytes& in, int64_t offset, int n, Text<N>* out) {
   int i = 0;
   // While two more characters fit, each byte's text is copied whole (both characters, the
   // length then counting only its own): no check per character.
-  for (; i < pairs && out->Size + 2 <= N; ++i) {
+  for (; i < pairs && size_t{out->Size} + 2 <= N; ++i) {
     const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + i)];
     std::memcpy(out->Chars + out->Size, t.Chars, 2);
     out->Size = static_cast<uint8_t>(out->Size + t.Size);

@@ -1,6 +1,8 @@
 #include "decode/elements.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "decode/bytes.h"
 #include "decode/digits.h"
@@ -167,6 +169,44 @@ std::string ServiceDateTimeText(const RunState& state, int64_t at) {
   return std::string(text, PutServiceDateTime(text, DataBytes(state), at));
 }
 
+namespace {
+
+// The high and low byte sums of `count` bytes from `bytes` (high: even distances), eight
+// bytes at a time: a 64-bit word read in little-endian order holds four high bytes in the
+// low halves of its 16-bit lanes and four low bytes in their high halves, so two masks and
+// two additions take eight bytes. A lane gains at most 255 a word and is folded into the
+// totals before it could pass 65535.
+void SumHighLowBytes(const uint8_t* bytes, int64_t count, uint32_t* high, uint32_t* low) {
+  constexpr uint64_t kLowHalves = 0x00FF00FF00FF00FFull;
+  constexpr int64_t kWordsPerFold = 256;
+  auto fold = [](uint64_t lanes) {
+    return static_cast<uint32_t>((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) +
+                                 (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+  };
+  int64_t j = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (count - j >= 8) {
+      uint64_t highLanes = 0;
+      uint64_t lowLanes = 0;
+      for (int64_t n = 0; n < kWordsPerFold && count - j >= 8; ++n, j += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + j, 8);
+        highLanes += word & kLowHalves;
+        lowLanes += word >> 8 & kLowHalves;
+      }
+      *high += fold(highLanes);
+      *low += fold(lowLanes);
+    }
+  }
+  for (; j + 1 < count; j += 2) {
+    *high += bytes[j];
+    *low += bytes[j + 1];
+  }
+  if (j < count) *high += bytes[j];
+}
+
+}  // namespace
+
 uint16_t RecordChecksum(const RunState& state, int64_t p) {
   const DataBytes in(state);
   const int64_t from = state.RecordStart;
@@ -174,23 +214,20 @@ uint16_t RecordChecksum(const RunState& state, int64_t p) {
   // times 256 plus the bytes at odd distances (the low bytes); an odd count of bytes ends in
   // a high byte. The count is P + 2 - RecordStart: through P + 1.
   const int64_t count = p + 2 - from;
-  auto sumWith = [from, count](auto byteAt) {
-    uint32_t high = 0;
-    uint32_t low = 0;
-    int64_t j = 0;
-    for (; j + 1 < count; j += 2) {
-      high += byteAt(from + j);
-      low += byteAt(from + j + 1);
+  uint32_t high = 0;
+  uint32_t low = 0;
+  if (p < from) {
+    // No word begins at or before P: the sum is 0.
+  } else if (in.Holds(from, count)) {
+    // A record that lies inside the data, as every record of a sound file does, is summed
+    // straight from the buffer.
+    SumHighLowBytes(in.Data + from, count, &high, &low);
+  } else {
+    for (int64_t j = 0; j < count; ++j) {
+      ((j & 1) ? low : high) += ReadU8(in, from + j);
     }
-    if (j < count) high += byteAt(from + j);
-    return static_cast<uint16_t>(high * 256u + low);
-  };
-  // A record that lies inside the data, as every record of a sound file does, is summed
-  // without a bounds check per byte.
-  if (count <= 0 || in.Holds(from, count)) {
-    return sumWith([data = in.Data](int64_t i) { return data[static_cast<size_t>(i)]; });
   }
-  return sumWith([&in](int64_t i) { return ReadU8(in, i); });
+  return static_cast<uint16_t>(high * 256u + low);
 }
 
 void DecodeElement(RunState& s, uint8_t id) {

@@ -1,0 +1,71 @@
+// RecordChecksum against the generator's own word sum (amagen::WordSum), over every start and
+// length near the sizes where its summing changes method: whole 8-byte words, the tail of
+// single bytes, a record reaching past the end of the data, and long records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "amagen/amagen.h"
+#include "decode/elements.h"
+#include "decode/run_state.h"
+
+namespace tarvik {
+namespace {
+
+class RecordChecksumSumTest : public ::testing::Test {
+ protected:
+  void Load(const std::vector<uint8_t>& bytes) {
+    data = bytes;
+    state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
+    std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
+    state.DataSize = static_cast<int32_t>(bytes.size());
+  }
+  // The sum of the bytes from `from` through p + 1, those past the data read as 0.
+  uint16_t Expected(int64_t from, int64_t p) const {
+    if (p < from) return 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(p + 2 - from), 0);
+    for (int64_t i = from; i <= p + 1 && i < static_cast<int64_t>(data.size()); ++i) {
+      bytes[static_cast<size_t>(i - from)] = data[static_cast<size_t>(i)];
+    }
+    return amagen::WordSum(bytes.data(), bytes.size());
+  }
+
+  RunState state;
+  std::vector<uint8_t> data;
+};
+
+std::vector<uint8_t> Pattern(size_t size, uint64_t seed) {
+  amagen::Rng rng(seed);
+  std::vector<uint8_t> bytes(size);
+  for (uint8_t& b : bytes) b = rng.Byte();
+  return bytes;
+}
+
+// Summing eight bytes at a time once dropped or doubled bytes at the seam between the words
+// and the tail, or took the wrong bytes as the high ones for an odd start.
+TEST_F(RecordChecksumSumTest, EveryStartAndLengthMatchesTheWordSum) {
+  Load(Pattern(120, 7));
+  for (int64_t from = 0; from < 12; ++from) {
+    for (int64_t p = from - 1; p < 121; ++p) {
+      SCOPED_TRACE("from " + std::to_string(from) + ", p " + std::to_string(p));
+      state.RecordStart = from;
+      EXPECT_EQ(RecordChecksum(state, p), Expected(from, p));
+    }
+  }
+}
+
+// All bytes 0xFF over many thousand bytes: sums kept in 16-bit lanes overflow unless they
+// are folded in time.
+TEST_F(RecordChecksumSumTest, LongRecordOfHighBytesDoesNotOverflow) {
+  Load(std::vector<uint8_t>(70001, 0xFF));
+  for (int64_t p : {2047, 2048, 4095, 4096, 69998, 69999}) {
+    SCOPED_TRACE("p " + std::to_string(p));
+    state.RecordStart = 0;
+    EXPECT_EQ(RecordChecksum(state, p), Expected(0, p));
+  }
+}
+
+}  // namespace
+}  // namespace tarvik
