@@ -36,7 +36,8 @@ inline constexpr std::string_view kSettingsFileName = "Sorvel.ini";
 std::string SettingsKey(size_t row);
 
 // The rows of the settings grid (ValueListEditor1): each line of the file as its bytes,
-// without its line end.
+// without its line end. Keys and values are CP1251: a window shows them through
+// Cp1251ToUtf8 and stores what the user typed through Utf8ToCp1251.
 struct SettingsGrid {
   std::vector<std::string> Lines;
 
