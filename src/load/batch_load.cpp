@@ -54,9 +54,9 @@ Status WriteErrorFile(RunState& state, const std::string& shortDate) {
 bool ReadEntry(RunState& state, const std::string& path, int64_t size) {
   std::unique_ptr<ReadOnlyFile> file;
   if (!ReadOnlyFile::Open(path, &file).ok()) return false;
-  std::unique_ptr<uint8_t[]> buffer = NewDataBuffer(size);
+  std::unique_ptr<uint8_t[]> buffer;
   int64_t got = 0;
-  if (!buffer || !file->ReadAll(buffer.get(), size, &got).ok()) return false;
+  if (!ReadDataBuffer(*file, path, size, &buffer, &got).ok()) return false;
   state.DataBuffer = std::move(buffer);
   state.DataSize = static_cast<int32_t>(got);
   state.DataPath = path;

@@ -1,6 +1,5 @@
 #include "load/single_load.h"
 
-#include <cerrno>
 #include <memory>
 
 #include "decode/run_state.h"
@@ -35,13 +34,9 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
       ui.ShowMessage(TooBigMessage(*chosen, size));
       return;
     }
-    std::unique_ptr<uint8_t[]> buffer = NewDataBuffer(size);
-    if (!buffer) {
-      result->Error = Status::FromErrno(*chosen, ENOMEM);
-      return;
-    }
+    std::unique_ptr<uint8_t[]> buffer;
     int64_t got = 0;
-    s = file->ReadAll(buffer.get(), size, &got);
+    s = ReadDataBuffer(*file, *chosen, size, &buffer, &got);
     if (!s.ok()) {
       result->Error = s;
       return;

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -53,6 +54,19 @@ bool MatchesMask(std::string_view mask, std::string_view name) {
 std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size) {
   // new T[]() value-initialises: every byte is zero.
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]());
+}
+
+Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
+                      std::unique_ptr<uint8_t[]>* buffer, int64_t* got) {
+  *got = 0;
+  const size_t room = static_cast<size_t>(size) + 1;
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[room]);
+  if (!bytes) return Status::FromErrno(path, ENOMEM);
+  Status s = file.ReadAll(bytes.get(), size, got);
+  if (!s.ok()) return s;
+  std::memset(bytes.get() + *got, 0, room - static_cast<size_t>(*got));
+  *buffer = std::move(bytes);
+  return Status::Ok();
 }
 
 }  // namespace tarvik

@@ -70,6 +70,14 @@ class ReadOnlyFile {
 // when the memory cannot be had.
 std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size);
 
+// Reads up to `size` bytes of `file` (opened from `path`) into a fresh buffer of `size` + 1
+// bytes, every byte past those read being zero, as if the buffer were zero-filled before the
+// read (only the part the read does not cover is cleared). `*got` is the number of bytes
+// read. On error (the memory cannot be had, the read fails) `*buffer` stays empty and the
+// status names `path`.
+Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
+                      std::unique_ptr<uint8_t[]>* buffer, int64_t* got);
+
 // The folder of the running program, with its final separator. `argv0` is used only when the
 // system cannot tell the program's own path.
 std::string ProgramFolder(const char* argv0);

@@ -134,6 +134,25 @@ TEST(ReadOnlyFileTest, FolderAndMissingFileAreErrorsNamingThePath) {
   }
 }
 
+TEST(ReadDataBufferTest, BytesPastTheReadAreZero) {
+  // The buffer is not zero-filled in advance, so every byte the read leaves must be cleared,
+  // also when the file is shorter than the size its directory entry gave.
+  testing::TempDir dir;
+  std::string path = dir.Write("a.ama", "abc");
+  for (int64_t size : {0, 2, 3, 4096}) {
+    SCOPED_TRACE(size);
+    std::unique_ptr<ReadOnlyFile> file;
+    ASSERT_TRUE(ReadOnlyFile::Open(path, &file).ok());
+    std::unique_ptr<uint8_t[]> buffer;
+    int64_t got = -1;
+    ASSERT_TRUE(ReadDataBuffer(*file, path, size, &buffer, &got).ok());
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(got, std::min<int64_t>(size, 3));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.get()), got), std::string("abc", got));
+    for (int64_t i = got; i <= size; ++i) ASSERT_EQ(buffer[i], 0) << i;
+  }
+}
+
 TEST(ProgramFolderTest, IsTheFolderOfTheRunningProgram) {
   std::string folder = ProgramFolder(nullptr);
   ASSERT_FALSE(folder.empty());
