@@ -31,6 +31,9 @@ struct CliRun {
   std::string err;
 };
 
+// The exit code RunProgram gives when no pseudo-terminal can be had.
+constexpr int kNoTerminal = -2;
+
 // Runs `program` with `args` in the folder `cwd`, in the C locale. With `terminal` its
 // standard error is a pseudo-terminal, whose output comes back in `err`.
 CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -43,7 +46,12 @@ CliRun RunProgram(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   int master = -1, slave = -1;
   if (terminal) {
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return CliRun{};
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      posix_spawn_file_actions_destroy(&actions);
+      CliRun none;
+      none.exitCode = kNoTerminal;
+      return none;
+    }
     posix_spawn_file_actions_adddup2(&actions, slave, 2);
     posix_spawn_file_actions_addclose(&actions, master);
   } else {
@@ -134,6 +142,7 @@ TEST_F(CliTest, TerminalShowsStatusLine) {
                           {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05",
                            "--days", "2"},
                           dir.path(), /*terminal=*/true);
+  if (run.exitCode == kNoTerminal) GTEST_SKIP() << "no pseudo-terminal here";
   EXPECT_EQ(run.exitCode, 3);
   for (const char* part : {"\rИдет загрузка файлов. Ожидайте...\x1b[K",
                            "\rПоиск и загрузка файлов за 05.03.2006. Ожидайте...",
