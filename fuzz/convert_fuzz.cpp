@@ -7,6 +7,9 @@
 //                modulo the size of the whole output + 1); bit 4: single-file mode;
 //                bit 5: the output file already holds a line of an earlier load
 //   bytes 2-3    see bit 3
+//   byte 4       the output buffer: (byte + 1) times 8 bytes, so that short inputs reach the
+//                flushes in the middle of a run as well as the one at the close (the usual
+//                size, a megabyte, would make every run allocate and clear that much)
 //
 // Checks, for every input: the run ends (a bound on the event calls), the read position
 // never moves back, the number of lines equals the number of heads that an independent walk
@@ -30,7 +33,7 @@
 namespace tarvik::fuzzing {
 namespace {
 
-constexpr size_t kPrefixSize = 4;
+constexpr size_t kPrefixSize = 5;
 constexpr std::string_view kEarlierLine = "earlier load\r\n";
 constexpr std::string_view kOutputPath = "out/05032006_1.txt";
 constexpr std::string_view kSingleOutputPath = "out/picked.txt";
@@ -42,6 +45,7 @@ struct Settings {
   uint16_t diskRoom = 0;
   bool singleFile = false;
   bool earlierLine = false;
+  size_t bufferSize = 8;
 };
 
 // What the record chain holds, found by walking it apart from the decoder: the heads, and
@@ -101,6 +105,7 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
   state.DestDir = "out/";
   state.OutputBaseName = "05032006_1";
   state.Delimiter = settings.delimiter;
+  state.OutputBufferSize = settings.bufferSize;
   state.NullText = settings.nullText;
   ResetRunCounters(state);
   state.SingleFileMode = settings.singleFile;
@@ -206,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   settings.diskRoom = static_cast<uint16_t>(input[2] << 8 | input[3]);
   settings.singleFile = flags & 0x10;
   settings.earlierLine = flags & 0x20;
+  settings.bufferSize = (size_t{input[4]} + 1) * 8;
   size_t nullLength = std::min<size_t>(flags & 0x07, inputSize - kPrefixSize);
   settings.nullText.assign(reinterpret_cast<const char*>(input + kPrefixSize), nullLength);
   const uint8_t* data = input + kPrefixSize + nullLength;
@@ -242,7 +248,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
     TARVIK_FUZZ_CHECK(cut.file == kept);
     TARVIK_FUZZ_CHECK(cut.lines == CountLines(kept));
     const bool refused = room < static_cast<int64_t>(full.file.size());
-    TARVIK_FUZZ_CHECK(cut.messages == walk.strayBytes + (refused ? 1 : 0));
+    // A write refused in the middle of the run ends it: fewer records, fewer of their boxes.
+    if (refused) {
+      TARVIK_FUZZ_CHECK(cut.messages >= 1 && cut.messages <= walk.strayBytes + 1);
+    } else {
+      TARVIK_FUZZ_CHECK(cut.messages == walk.strayBytes);
+    }
     if (refused) {
       TARVIK_FUZZ_CHECK(cut.lastMessage == tarvik::WriteFailureMessage(cut.lines));
     }

@@ -26,16 +26,18 @@ struct Prefix {
   char delimiter;
   uint8_t flags;
   uint16_t room;
+  uint8_t buffer;        // the output buffer is (buffer + 1) times 8 bytes
   std::string nullText;  // flags & 7 bytes
 };
 
 void WriteConvertSeeds(const std::filesystem::path& folder) {
   const Prefix prefixes[] = {
-      {';', 0x01, 0, "N"},
-      {'\t', 0x00, 0, ""},
-      {',', 0x0C, 300, "NULL"},       // the disk fills up after 300 bytes
-      {'|', 0x30, 0, ""},             // single-file mode, an earlier line in the file
-      {'0', 0x02, 0, "0;"},           // a delimiter that fields hold
+      {';', 0x01, 0, 255, "N"},
+      {'\t', 0x00, 0, 32, ""},
+      {',', 0x0C, 300, 255, "NULL"},   // the disk fills up after 300 bytes
+      {',', 0x0C, 700, 40, "NULL"},    // ... after 700, with flushes before
+      {'|', 0x30, 0, 16, ""},          // single-file mode, an earlier line in the file
+      {'0', 0x02, 0, 100, "0;"},       // a delimiter that fields hold
   };
   const amagen::MixKind mixes[] = {amagen::MixKind::kRealistic, amagen::MixKind::kWorst,
                                    amagen::MixKind::kEvery};
@@ -58,6 +60,7 @@ void WriteConvertSeeds(const std::filesystem::path& folder) {
         bytes += static_cast<char>(p.flags);
         bytes += static_cast<char>(p.room >> 8);
         bytes += static_cast<char>(p.room & 0xFF);
+        bytes += static_cast<char>(p.buffer);
         bytes += p.nullText;
         bytes.append(file.Bytes.begin(), file.Bytes.end());
         WriteSeed(folder, std::string(amagen::MixName(mix)) + "-" +
