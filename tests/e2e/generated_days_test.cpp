@@ -1,4 +1,4 @@
-// The built programs together: tarvik-gen writes the files of two days (and of a third day
+// The built programs together (and tarvik-gen on its own): tarvik-gen writes the files of two days (and of a third day
 // outside the batch), tarvik-cli converts the two days, and the output must hold exactly the
 // lines that the generator's oracle gives for the records it wrote, day by day.
 #include <fcntl.h>
@@ -20,9 +20,10 @@ extern char** environ;
 namespace tarvik {
 namespace {
 
-// Runs `program` with `args`, its standard output thrown away; its exit status (128 + signal
-// when killed).
-int RunProgram(const std::string& program, std::vector<std::string> args) {
+// Runs `program` with `args`, its standard output thrown away and its standard error into
+// `errorPath` when given; its exit status (128 + signal when killed).
+int RunProgram(const std::string& program, std::vector<std::string> args,
+               const std::string& errorPath = "") {
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -30,6 +31,10 @@ int RunProgram(const std::string& program, std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!errorPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -120,6 +125,40 @@ TEST(GeneratedDaysTest, TwoDaysConvertToTheOracleLines) {
   EXPECT_TRUE(ConsumeFiles(got, &at, perDay[0])) << "day 1 differs at byte " << at;
   EXPECT_TRUE(ConsumeFiles(got, &at, perDay[1])) << "day 2 differs at byte " << at;
   EXPECT_EQ(at, got.size()) << "lines beyond the two days";
+}
+
+// A command line tarvik-gen cannot follow must say what is wrong and write nothing, so that a
+// script never goes on with a half-made or stale test file.
+TEST(TarvikGenTest, RefusesBadOptions) {
+  testing::TempDir dir;
+  const std::string file = dir.Prefix() + "x.ama";
+  dir.Write("plain", "a regular file");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--bogus", "-o", file}, 2, "unknown option '--bogus'"},
+      {{"-o"}, 2, "option '-o' needs a value"},
+      {{"--mix", "best", "-o", file}, 2, "bad value 'best' for --mix"},
+      {{"--damage", "some", "-o", file}, 2, "bad value 'some' for --damage"},
+      {{"--date", "2026-02-30", "-o", file}, 2, "bad value '2026-02-30' for --date"},
+      {{"--records", "-1", "-o", file}, 2, "bad value '-1' for --records"},
+      {{"--seed", "12x", "-o", file}, 2, "bad value '12x' for --seed"},
+      {{"--split", "0", "-o", file}, 2, "bad value '0' for --split"},
+      {{"--records", "3"}, 2, "no output given"},
+      {{"-o", dir.Prefix() + "plain/x.ama"}, 1, "cannot write"},
+      {{"--split", "2", "-o", dir.Prefix() + "plain/days"}, 1, "cannot make the folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string errors = dir.Prefix() + "stderr";
+    EXPECT_EQ(RunProgram(TARVIK_GEN_PATH, c.args, errors), c.exitCode);
+    EXPECT_NE(testing::ReadFileText(errors).find(c.says), std::string::npos)
+        << testing::ReadFileText(errors);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
 }
 
 }  // namespace
