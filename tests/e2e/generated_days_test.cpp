@@ -1,6 +1,7 @@
-// The built programs together (and tarvik-gen on its own): tarvik-gen writes the files of two days (and of a third day
+// The built programs together: tarvik-gen writes the files of two days (and of a third day
 // outside the batch), tarvik-cli converts the two days, and the output must hold exactly the
-// lines that the generator's oracle gives for the records it wrote, day by day.
+// lines that the generator's oracle gives for the records it wrote, day by day. And
+// tarvik-gen's own errors.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
