@@ -84,7 +84,7 @@ struct Record {
 
 enum class MixKind {
   kRealistic,  // 8-digit calling number; 100, 102, 103, 112, 113, 115, 116, 121; ~70 bytes
-  kWorst,      // every element kind in every record, long digit strings, any byte values
+  kWorst,      // every kind in every record, digit strings up to 255, any byte values
   kEvery,      // each kind at least once per file, service records among elements, repeats
 };
 

@@ -47,12 +47,22 @@ int BackgroundSize(const Element& e) {
   return layout::FixedLength(e.Id);
 }
 
-// An element of kind `id` with any values the format can carry. `longDigits` asks for digit
-// strings beyond the text capacities.
-Element AnyElement(Rng& rng, uint8_t id, bool longDigits) {
+// How long the digit strings and the self-sized elements of AnyElement are.
+enum class Size {
+  kShort,  // 0 to 48 digits, 118 of 2 to 24 bytes
+  kLong,   // 30 to 90 digits (beyond the text capacities), 118 of 20 to 80 bytes
+  kHuge,   // up to the 255 digits and the 255 bytes that a count or length byte allows
+};
+
+// An element of kind `id` with any values the format can carry.
+Element AnyElement(Rng& rng, uint8_t id, Size size) {
+  const bool longDigits = size != Size::kShort;
   Element e;
   e.Id = id;
-  auto digitCount = [&]() { return longDigits ? rng.Between(30, 90) : rng.Between(0, 48); };
+  auto digitCount = [&]() {
+    if (size == Size::kHuge) return rng.Between(200, 255);
+    return longDigits ? rng.Between(30, 90) : rng.Between(0, 48);
+  };
   switch (id) {
     case layout::kCalledNumber:
     case layout::kNumber101:
@@ -66,7 +76,9 @@ Element AnyElement(Rng& rng, uint8_t id, bool longDigits) {
       break;
     }
     case layout::kElement118:
-      e.Length = static_cast<uint8_t>(longDigits ? rng.Between(20, 80) : rng.Between(2, 24));
+      e.Length = static_cast<uint8_t>(size == Size::kHuge ? rng.Between(200, 255)
+                                      : longDigits        ? rng.Between(20, 80)
+                                                          : rng.Between(2, 24));
       break;
     default:
       break;
@@ -175,7 +187,9 @@ Record WorstRecord(Rng& rng) {
   for (size_t i = kinds.size(); i > 1; --i) {
     std::swap(kinds[i - 1], kinds[rng.Below(static_cast<uint32_t>(i))]);
   }
-  for (uint8_t id : kinds) r.Elements.push_back(AnyElement(rng, id, true));
+  for (uint8_t id : kinds) {
+    r.Elements.push_back(AnyElement(rng, id, rng.OneIn(4) ? Size::kHuge : Size::kLong));
+  }
   return r;
 }
 
@@ -200,7 +214,9 @@ Record EveryRecord(Rng& rng, int i, int count) {
   for (size_t k = kinds.size(); k > 1; --k) {
     std::swap(kinds[k - 1], kinds[rng.Below(static_cast<uint32_t>(k))]);
   }
-  for (uint8_t id : kinds) r.Elements.push_back(AnyElement(rng, id, rng.OneIn(6)));
+  for (uint8_t id : kinds) {
+    r.Elements.push_back(AnyElement(rng, id, rng.OneIn(6) ? Size::kLong : Size::kShort));
+  }
   return r;
 }
 
