@@ -35,18 +35,26 @@ QtUi::QtUi(QWidget* window, QProgressBar* progress, QDateEdit* startDate, QSpinB
       days_(days),
       fileDialog_(DefaultFileDialog) {}
 
+// The fast path is a decrement and a branch: it runs some twenty times per record.
 void QtUi::ProcessPendingEvents() {
   if (--callsUntilClockCheck_ > 0) return;
+  CheckClock();
+}
+
+void QtUi::CheckClock() {
   callsUntilClockCheck_ = kCallsPerClockCheck;
   if (sincePump_.isValid() && sincePump_.elapsed() < kPumpIntervalMs) return;
   PumpEvents();
 }
 
 void QtUi::PumpEvents() {
+  QElapsedTimer pumpTime;
+  pumpTime.start();
   if (progressPending_) ApplyProgress();
   QCoreApplication::processEvents();
   sincePump_.start();
   ++pumps_;
+  pumpNanoseconds_ += pumpTime.nsecsElapsed();
 }
 
 void QtUi::ShowMessage(std::string_view text) {

@@ -56,10 +56,14 @@ class QtUi : public Ui {
   // Pumps now: brings the progress bar up to date and processes what is pending.
   void PumpEvents();
 
-  // How many times events were really pumped (for the throttling tests).
+  // How many times events were really pumped, and the time spent pumping (for the
+  // throttling tests and the window benchmark).
   int64_t PumpCount() const { return pumps_; }
+  int64_t PumpNanoseconds() const { return pumpNanoseconds_; }
 
  private:
+  // Out of line, so that the frequent path of ProcessPendingEvents stays a few instructions.
+  [[gnu::noinline]] void CheckClock();
   // Shows the progress values on the bar, scaled into int when they exceed it.
   void ApplyProgress();
   // Runs `show` with the normal cursor when the busy cursor is on.
@@ -74,6 +78,7 @@ class QtUi : public Ui {
   int callsUntilClockCheck_ = 1;
   QElapsedTimer sincePump_;
   int64_t pumps_ = 0;
+  int64_t pumpNanoseconds_ = 0;
 
   int64_t progressMin_ = 0;
   int64_t progressMax_ = 0;

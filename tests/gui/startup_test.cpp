@@ -49,8 +49,9 @@ class StartupTest : public QObject {
   // Expects the started program to end by itself, normally, within the timeout.
   void ExpectEndsByItself(QProcess& process) {
     QVERIFY2(process.waitForFinished(30000), "the program did not end after its run");
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             errors.constData());
   }
 
  private slots:
