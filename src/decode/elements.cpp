@@ -230,11 +230,14 @@ uint16_t RecordChecksum(const RunState& state, int64_t p) {
   return static_cast<uint16_t>(high * 256u + low);
 }
 
-void DecodeElement(RunState& s, uint8_t id) {
+namespace {
+
+// DecodeElement with the data already taken: the chain below takes it once per record and
+// has this inlined into its loop.
+inline void DecodeElementIn(RunState& s, const DataBytes in, uint8_t id) {
   using namespace layout;
   DecodedRecord& r = s.CallRecord;
   const int64_t at = s.ReadPos;
-  const DataBytes in(s);
   int64_t length = FixedLength(id);
   switch (id) {
     case kCalledNumber: {
@@ -383,17 +386,22 @@ void DecodeElement(RunState& s, uint8_t id) {
   s.ReadPos = static_cast<int32_t>(at + length);
 }
 
+}  // namespace
+
+void DecodeElement(RunState& s, uint8_t id) { DecodeElementIn(s, DataBytes(s), id); }
+
 std::string UnknownElementMessage(int64_t recordStart, int64_t readPos, uint8_t id) {
   return "Ошибка!\rНачало записи: " + std::to_string(recordStart) + "\rПозиция сл. поля: " +
          std::to_string(readPos) + "\rЭлемент: " + std::to_string(id);
 }
 
 void DecodeElements(RunState& state, Ui& ui) {
+  const DataBytes in(state);
   for (;;) {
     ui.ProcessPendingEvents();
-    const uint8_t id = ReadU8(state, state.ReadPos);
+    const uint8_t id = ReadU8(in, state.ReadPos);
     if (layout::IsElementId(id)) {
-      DecodeElement(state, id);
+      DecodeElementIn(state, in, id);
       continue;
     }
     if (id != layout::kRecordType && state.ReadPos < state.DataSize) {
