@@ -296,6 +296,7 @@ void TForm1::ShowGrid() {
   for (int row = 0; row < rows; ++row) {
     auto* key = new QTableWidgetItem(FromCp1251(grid_.Key(static_cast<size_t>(row))));
     key->setFlags(Qt::ItemIsEnabled);
+    key->setToolTip(key->text());  // a long key is cut at the column's edge
     ValueListEditor1->setItem(row, 0, key);
     auto* value = new QTableWidgetItem(FromCp1251(grid_.Value(static_cast<size_t>(row))));
     value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);

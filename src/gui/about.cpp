@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,6 +39,9 @@ TForm2::TForm2(QWidget* mainWindow)
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("О программе"));
   setWindowIcon(ProgramIcon());
+  QFont small = font();
+  small.setPointSize(8);
+  setFont(small);
   setModal(false);
 
   auto* Bevel1 = new QFrame(this);

@@ -301,6 +301,27 @@ class MainWindowTest : public QObject {
     QVERIFY(Find<QToolButton>("SpeedButton1")->isEnabled());
   }
 
+  // A settings file that can neither be read nor written: the error box, and the command
+  // line is not processed at all (no start-up run, no end of the program).
+  void unusableSettingsSkipTheCommandLine() {
+    folder = std::make_unique<testing::ProgramFolder>();
+    folder->Write("blocker", "");  // the program's folder is a path through a regular file
+    folder->Write("ama/AMA20060305.ama", testing::HeadOnlyRecords(1));
+    state = std::make_unique<RunState>();
+    state->Today = [] { return Date{2006, 3, 6}; };
+    form = std::make_unique<TForm1>(
+        *state, std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path(""), "-x"},
+        folder->Path("blocker/"));
+    form->show();
+
+    QCOMPARE(boxes->Boxes.size(), 1);
+    QCOMPARE(boxes->Boxes[0].Icon, QMessageBox::Critical);
+    QVERIFY(!form->EndRequested());
+    QCOMPARE(form->windowTitle(), QStringLiteral("Tarvik"));
+    QCOMPARE(folder->Read("05032006_1.txt"), std::string());
+    QCOMPARE(Grid()->rowCount(), 0);
+  }
+
   // "-x" after a run that went well asks the program to end.
   void startupRunWithExitEnds() {
     folder = std::make_unique<testing::ProgramFolder>();
