@@ -64,6 +64,7 @@ TEST(DecodeDigitsTest, CountsNibblesAndCapacity) {
     SCOPED_TRACE(c.name);
     RunState state;
     std::vector<uint8_t> buffer = {0x99};  // a byte before the digits that must not be read
+    buffer.reserve(1 + c.bytes.size());  // without it GCC 12 warns falsely of bounds
     buffer.insert(buffer.end(), c.bytes.begin(), c.bytes.end());
     testing::LoadBuffer(state, buffer);
     std::string text;

@@ -117,6 +117,7 @@ TEST_F(DecodeHeaderTest, DigitLengthsOfByte15) {
         0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
         c.byte15,                // digit lengths
     };
+    bytes.reserve(bytes.size() + c.digits.size() + 1);  // GCC 12 warns falsely without it
     bytes.insert(bytes.end(), c.digits.begin(), c.digits.end());
     bytes.push_back(0xC8);  // the next record
     const RecordHeader& h = Decode(bytes);

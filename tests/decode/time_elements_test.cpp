@@ -56,6 +56,7 @@ TEST_F(ElementChainTest, DateTimeElements) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(kind) + ", " + c.name);
       std::vector<uint8_t> bytes = {kind};
+      bytes.reserve(10);  // without it GCC 12 warns falsely of bounds
       bytes.insert(bytes.end(), c.fields.begin(), c.fields.end());
       bytes.push_back(0xC8);
       const DecodedRecord& r = Chain(bytes);

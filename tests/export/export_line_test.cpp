@@ -20,7 +20,7 @@ class ExportLineTest : public ::testing::Test {
     ResetCallRecord(state);
     state.LineCounter = 1;
     state.Delimiter = ';';
-    state.NullText = "N";
+    state.NullText.assign(1, 'N');  // = "N" makes GCC 12 warn falsely of overlap
   }
 
   // Writes the line of CallRecord to a fresh in-memory file and returns the file's text.
