@@ -2,21 +2,26 @@
 // standard error going to a file (so not to a terminal), and checks its exit status, what it
 // printed and the files it left.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
 #include <cstdio>
 #include <filesystem>
 
 #include "export/output_name.h"
 #include "platform/calendar.h"
+#include "platform/files.h"
 #include "support/ama_records.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace tarvik {
 namespace {
@@ -34,6 +39,22 @@ struct CliRun {
 // The exit code RunProgram gives when no pseudo-terminal can be had.
 constexpr int kNoTerminal = -2;
 
+#ifdef _WIN32
+// Runs `program` with `args` in the folder `cwd` (CreateProcessW). No pseudo-terminals here.
+CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& cwd, bool terminal = false) {
+  CliRun run;
+  if (terminal) {
+    run.exitCode = kNoTerminal;
+    return run;
+  }
+  testing::ProgramRun done = testing::RunProgram(program, args, cwd);
+  run.exitCode = done.exitCode;
+  run.out = done.out;
+  run.err = done.err;
+  return run;
+}
+#else
 // Runs `program` with `args` in the folder `cwd`, in the C locale. With `terminal` its
 // standard error is a pseudo-terminal, whose output comes back in `err`.
 CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -92,6 +113,17 @@ CliRun RunProgram(const std::string& program, const std::vector<std::string>& ar
   run.out = testing::ReadFileText(outPath);
   if (!terminal) run.err = testing::ReadFileText(errPath);
   return run;
+}
+#endif
+
+// A folder given with "-s" or "-d", as the program uses it: lower-cased where folder names
+// ignore letter case.
+std::string AsUsed(std::string folder) {
+  if (kPathsIgnoreCase) {
+    for (char& c : folder)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folder;
 }
 
 class CliTest : public ::testing::Test {
@@ -222,7 +254,8 @@ TEST_F(CliTest, UnwritableDestinationLosesNothing) {
   dir.Write("file", "x");
   CliRun run = Run({"--date", "2006-03-05", "-d", dir.Prefix() + "file/"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(dir.Prefix() + "file/05032006_1.txt"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(AsUsed(dir.Prefix() + "file/05032006_1.txt")), std::string::npos)
+      << run.err;
   EXPECT_EQ(Out("05032006_1.txt"), before);
   EXPECT_EQ(dir.Read("Sorvel.ini"), settings);  // "-d" lives only in the run
   EXPECT_EQ(dir.Read("ama/a20060305.ama"), HeadOnlyRecords(2));
@@ -264,7 +297,8 @@ TEST_F(CliTest, HelpAndVersion) {
 TEST_F(CliTest, SettingsFileBesideTheProgramOnFirstStart) {
   // A copy of the program in a folder of its own writes its Sorvel.ini there.
   std::filesystem::create_directory(dir.path() / "bin");
-  const std::string program = dir.Prefix() + "bin/tarvik-cli";
+  const std::string program =
+      dir.Prefix() + "bin/" + std::filesystem::path(TARVIK_CLI_PATH).filename().string();
   std::filesystem::copy_file(TARVIK_CLI_PATH, program);
   Ama("a20060305.ama", HeadOnlyRecords(1));
   CliRun run = RunProgram(program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"},
@@ -272,7 +306,10 @@ TEST_F(CliTest, SettingsFileBesideTheProgramOnFirstStart) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string ini = dir.Read("bin/Sorvel.ini");
   EXPECT_NE(ini.find("=T:\\transfer\\\r\n"), std::string::npos);
-  EXPECT_NE(ini.find("=" + dir.Prefix() + "bin/\r\n"), std::string::npos);
+  // The program's folder as the system names it (on Windows with "\" throughout).
+  std::string exeDir = dir.Prefix() + "bin/";
+  if (IsPathSeparator('\\')) exeDir = (dir.path() / "bin").string() + "\\";
+  EXPECT_NE(ini.find("=" + exeDir + "\r\n"), std::string::npos) << ini;
   // The destination defaults to the program's folder.
   EXPECT_EQ(LineIndexes(dir.Read("bin/05032006_1.txt")), (Lines{"1"}));
 }

@@ -2,47 +2,33 @@
 // outside the batch), tarvik-cli converts the two days, and the output must hold exactly the
 // lines that the generator's oracle gives for the records it wrote, day by day. And
 // tarvik-gen's own errors.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "amagen/amagen.h"
 #include "app/settings.h"
 #include "platform/calendar.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace tarvik {
 namespace {
 
 // Runs `program` with `args`, its standard output thrown away and its standard error into
 // `errorPath` when given; its exit status (128 + signal when killed).
-int RunProgram(const std::string& program, std::vector<std::string> args,
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& errorPath = "") {
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  testing::ProgramRun run = testing::RunProgram(program, args);
   if (!errorPath.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    std::ofstream(std::filesystem::path(std::u8string(errorPath.begin(), errorPath.end())),
+                  std::ios::binary)
+        << run.err;
   }
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run.exitCode;
 }
 
 // Takes from `text` at `*at` the expected outputs of `files`, each once, in whatever order the

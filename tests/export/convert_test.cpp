@@ -394,11 +394,12 @@ TEST_F(ConvertBufferTest, OpenFailureIsAnErrorBeforeDecoding) {
     const char* name;
     std::string destDir;
     const char* systemText;
+    unsigned long windowsError;  // the error code whose text Windows gives instead
   };
   const Case cases[] = {
-      {"missing folder", dir.Prefix() + "missing/", "No such file or directory"},
-      {"path through a regular file", dir.Prefix() + "plain/", "Not a directory"},
-      {"the name is a folder", dir.Prefix(), "Is a directory"},
+      {"missing folder", dir.Prefix() + "missing/", "No such file or directory", 3},
+      {"path through a regular file", dir.Prefix() + "plain/", "Not a directory", 3},
+      {"the name is a folder", dir.Prefix(), "Is a directory", 5},
   };
   state.Output = &FileSystemOutput();
   for (const Case& c : cases) {
@@ -407,7 +408,12 @@ TEST_F(ConvertBufferTest, OpenFailureIsAnErrorBeforeDecoding) {
     Load(ThreeHeads());
     Status status = ConvertBuffer(state, ui);
     ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.message().find(c.systemText), std::string::npos) << status.message();
+#ifdef _WIN32
+    const std::string systemText = Status::FromWindowsError("", c.windowsError).message().substr(2);
+#else
+    const std::string systemText = c.systemText;
+#endif
+    EXPECT_NE(status.message().find(systemText), std::string::npos) << status.message();
     EXPECT_EQ(ui.PendingEventCalls, 0);  // no head was decoded
     EXPECT_EQ(state.LineCounter, 1);
   }

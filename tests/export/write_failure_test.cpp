@@ -14,7 +14,9 @@
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace tarvik {
 namespace {
@@ -180,6 +182,7 @@ TEST_F(WriteFailureTest, DevFull) {
   }
 }
 
+#ifndef _WIN32  // RLIMIT_FSIZE is POSIX
 // The real file system at its largest file size (RLIMIT_FSIZE): the disk takes part of a
 // line and then refuses, so the file itself must be cut back to its last whole line, behind
 // the text it held before the run.
@@ -237,6 +240,7 @@ TEST_F(WriteFailureTest, FileSizeLimitCutsTheRealFileBack) {
                                std::to_string(lines)});
   }
 }
+#endif
 
 }  // namespace
 }  // namespace tarvik

@@ -171,6 +171,7 @@ TEST_F(BatchLoadTest, EmptyFiles) {
   EXPECT_TRUE(ui.Messages.empty());
 }
 
+#ifndef _WIN32  // links need privileges on Windows
 TEST_F(BatchLoadTest, FileThatCannotBeOpenedGivesMismatchBox) {
 #ifdef _WIN32
   GTEST_SKIP() << "symbolic links need privileges on Windows";
@@ -186,6 +187,7 @@ TEST_F(BatchLoadTest, FileThatCannotBeOpenedGivesMismatchBox) {
                                 "байт.\rЗагружено: 16байт.");
   EXPECT_EQ(ui.Captions.back(), "Загружено: 1 записей.");
 }
+#endif
 
 TEST_F(BatchLoadTest, FolderTextWithoutSeparatorOpensEntriesWhereFound) {
   // "<tmp>/ama" searches <tmp>/ for "ama*20060305*.ama"; the entry found there is opened

@@ -94,6 +94,7 @@ TEST_F(SearchDirectoryTest, MissingFolderHasNoEntries) {
   EXPECT_TRUE(SearchDirectory(SplitSearchPattern(dir.Prefix() + "file/*.ama")).empty());
 }
 
+#ifndef _WIN32  // links need privileges on Windows
 TEST_F(SearchDirectoryTest, DanglingLinkIsFoundWithItsOwnSize) {
 #ifdef _WIN32
   GTEST_SKIP() << "symbolic links need privileges on Windows";
@@ -104,6 +105,7 @@ TEST_F(SearchDirectoryTest, DanglingLinkIsFoundWithItsOwnSize) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_GT(found[0].Size, 0);
 }
+#endif
 
 TEST(ReadOnlyFileTest, ReadsWholeFileIntoZeroEndedBuffer) {
   testing::TempDir dir;
@@ -156,8 +158,9 @@ TEST(ReadDataBufferTest, BytesPastTheReadAreZero) {
 TEST(ProgramFolderTest, IsTheFolderOfTheRunningProgram) {
   std::string folder = ProgramFolder(nullptr);
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder.back(), '/');
-  EXPECT_TRUE(std::filesystem::exists(folder + "tarvik_tests"));
+  EXPECT_TRUE(IsPathSeparator(folder.back()));
+  EXPECT_TRUE(std::filesystem::exists(folder + "tarvik_tests") ||
+              std::filesystem::exists(folder + "tarvik_tests.exe"));
 }
 
 TEST(SettingsPathTextTest, FoldersRoundTripBetweenCp1251AndUtf8) {

@@ -53,7 +53,7 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
   std::filesystem::create_directories(p.parent_path());
   std::ofstream out(p, std::ios::binary);
   out << bytes;
-  return Utf8Of(p);
+  return Prefix() + name;
 }
 
 std::string TempDir::Read(const std::string& name) const {

@@ -16,7 +16,8 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   // The folder with its final separator, in UTF-8, as the run state's folders are held.
   std::string Prefix() const;
-  // Writes `bytes` to the file `name` (UTF-8) in the folder and returns its path (UTF-8).
+  // Writes `bytes` to the file `name` (UTF-8) in the folder and returns its path: Prefix()
+  // followed by `name`.
   std::string Write(const std::string& name, const std::string& bytes) const;
   // The whole text of the file `name` in the folder ("" when missing).
   std::string Read(const std::string& name) const;
