@@ -106,6 +106,7 @@ inline constexpr int kTimeMinute = 5;
 inline constexpr int kTimeSecond = 6;
 inline constexpr int kTimeFraction = 7;
 inline constexpr int kTimeFlag = 8;
+inline constexpr int kYearBase = 2000;  // the year byte counts from it, in 102, 103 and 210-212
 
 // Service records: 210 and 211 are id | date-time (6) | unread | date-time (6) | unread |
 // byte 15 (210) or a 32-bit value at 15-18 (211); 212 is id | date-time (6) | 5 unread.
@@ -113,6 +114,7 @@ inline constexpr int kTimeFlag = 8;
 inline constexpr int kServiceFirstAt = 1;
 inline constexpr int kServiceSecondAt = 8;
 inline constexpr int kServiceValueAt = 15;
+inline constexpr int kServiceDateTimeSize = 6;
 
 // Fixed layouts (byte offsets inside the element, identifier at 0).
 inline constexpr int k104ValueAt = 1;     // 24-bit

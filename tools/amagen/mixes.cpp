@@ -151,7 +151,7 @@ Record RealisticRecord(Rng& rng, const Options& o, uint32_t index, uint32_t call
   const int duration = rng.OneIn(5) ? 0 : rng.Between(1, 3600);
   auto time = [&](uint8_t id, int seconds) {
     Element& e = add(id);
-    e.Time[0] = static_cast<uint8_t>(o.Year - 2000);
+    e.Time[0] = static_cast<uint8_t>(o.Year - layout::kYearBase);
     e.Time[1] = static_cast<uint8_t>(o.Month);
     e.Time[2] = static_cast<uint8_t>(o.Day);
     PutClock(seconds, &e.Time[3]);

@@ -160,9 +160,9 @@ void WriteElementFields(const Element& e, Writer& w) {
     case layout::kServiceRecord210:
     case layout::kServiceRecord211:
     case layout::kServiceRecord212:
-      w.Bytes(layout::kServiceFirstAt, e.Time.data(), 6);
+      w.Bytes(layout::kServiceFirstAt, e.Time.data(), layout::kServiceDateTimeSize);
       if (e.Id == layout::kServiceRecord212) break;
-      w.Bytes(layout::kServiceSecondAt, e.Time2.data(), 6);
+      w.Bytes(layout::kServiceSecondAt, e.Time2.data(), layout::kServiceDateTimeSize);
       if (e.Id == layout::kServiceRecord210) {
         w.U8(layout::kServiceValueAt, e.Value);
       } else {
