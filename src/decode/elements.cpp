@@ -1,6 +1,7 @@
 #include "decode/elements.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -47,21 +48,28 @@ static_assert(decltype(ServiceRecord210Slot::Text1)::kCapacity >= kServiceDateTi
 static_assert(decltype(ServiceRecord211Slot::Text2)::kCapacity >= kServiceDateTimeChars);
 static_assert(decltype(ServiceRecord212Slot::Text1)::kCapacity >= kServiceDateTimeChars);
 
-char* PutTwoDigit(char* p, uint8_t b) {
-  // The decimal text cut to its first two characters; one character gets a "0" in front.
-  unsigned v = b >= 100 ? b / 10u : b;
-  *p++ = static_cast<char>('0' + v / 10);
-  *p++ = static_cast<char>('0' + v % 10);
-  return p;
+// The two-digit text of every byte value: its decimal text cut to the first two characters,
+// one character getting a "0" in front (7 -> "07", 42 -> "42", 123 -> "12"). For 0 to 99
+// this is the value in two digits.
+constexpr auto kTwoDigitTexts = [] {
+  std::array<std::array<char, 2>, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned v = b >= 100 ? b / 10u : b;
+    table[b] = {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  }
+  return table;
+}();
+
+char* PutTwoDigit(char* p, unsigned b) {
+  std::memcpy(p, kTwoDigitTexts[b].data(), 2);
+  return p + 2;
 }
 
 char* PutYear(char* p, uint8_t b) {
   unsigned y = 2000u + b;
   *p++ = static_cast<char>('0' + y / 1000);
   *p++ = static_cast<char>('0' + y / 100 % 10);
-  *p++ = static_cast<char>('0' + y / 10 % 10);
-  *p++ = static_cast<char>('0' + y % 10);
-  return p;
+  return PutTwoDigit(p, y % 100);
 }
 
 char* PutFraction(char* p, uint8_t b) {
@@ -73,9 +81,7 @@ char* PutFraction(char* p, uint8_t b) {
   }
   unsigned v = b < 10 ? b * 100u : b < 100 ? b * 10u : b;
   *p++ = static_cast<char>('0' + v / 100);
-  *p++ = static_cast<char>('0' + v / 10 % 10);
-  *p++ = static_cast<char>('0' + v % 10);
-  return p;
+  return PutTwoDigit(p, v % 100);
 }
 
 // "DD.MM.YYYY hh:mm:ss" of the six bytes y, mo, d, h, mi, s from `at`.
