@@ -94,6 +94,8 @@ std::string SettingsTextFromPath(std::string_view path);
 
 // std::fopen for a path of this system (on Windows the UTF-8 path goes through its wide
 // form, so names outside the ANSI code page open too). Null with errno set on failure.
+// `mode` is "rb" or "wb". A named pipe does not hold the open: it reads as empty, and one
+// that no program reads cannot be opened for writing.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // The folder of a file's path, with its final separator ("" for a bare name).

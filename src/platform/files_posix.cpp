@@ -106,7 +106,19 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
+  // As fopen for "r..." and "w...", but O_NONBLOCK: a named pipe in the file's place reads
+  // as empty, or cannot be written, at once, instead of holding the program in its open.
+  const bool write = mode[0] == 'w';
+  const int flags = (write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, mode);
+  if (!f) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+  }
+  return f;
 }
 
 }  // namespace tarvik

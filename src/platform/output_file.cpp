@@ -85,7 +85,9 @@ class PosixSink : public OutputSink {
 class PosixOutput : public OutputOpener {
  public:
   Status OpenForAppend(const std::string& path, std::unique_ptr<OutputSink>* sink) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a named pipe in the output's place fails at once (no program reads it)
+    // instead of holding the run in its open. It changes nothing for regular files.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return Status::FromErrno(path, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -1,5 +1,5 @@
-// Faults at the seam of the settings file: a file that reads without end, and a disk that
-// refuses the saved settings.
+// Faults at the seam of the settings file: a file that reads without end or never opens, and
+// a disk that refuses the saved settings.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -51,6 +51,20 @@ TEST_F(SettingsFaultTest, DevFullReadsAsEmptyAndRefusesSave) {
   EXPECT_EQ(ui.Errors, std::vector<std::string>{state.SettingsPath + ": " + std::strerror(ENOSPC)});
   EXPECT_EQ(state.Delimiter, ',');  // not applied
   EXPECT_TRUE(std::filesystem::is_symlink(state.SettingsPath));
+}
+
+// A named pipe in the settings file's place used to hold the start in its open for ever,
+// waiting for a program to write into it. It reads as empty, so the defaults are in force;
+// saving into it is refused.
+TEST_F(SettingsFaultTest, NamedPipeReadsAsEmptyAndRefusesSave) {
+  ASSERT_EQ(::mkfifo(state.SettingsPath.c_str(), 0644), 0);
+  SettingsGrid grid;
+  ::alarm(20);
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
+  ::alarm(0);
+  EXPECT_EQ(state.AmaDir, kDefaultAmaDir);
+  EXPECT_EQ(ui.Errors, std::vector<std::string>{state.SettingsPath + ": " + std::strerror(ENXIO)});
 }
 
 // Saving used to empty the file first and then write it: a disk that refused the new text

@@ -246,18 +246,22 @@ TEST_F(LoadFaultTest, RefusedCloseEndsTheBatch) {
   EXPECT_EQ(ui.Days, 2);  // the spinner is not set back after an error
 }
 
-// An output folder that cannot hold the file ends the batch with the system's own text,
-// before anything is decoded, and the next day is not tried.
-TEST_F(LoadFaultTest, UnusableOutputFolderEndsTheBatch) {
+// An output that cannot be opened ends the batch with the system's own text, before
+// anything is decoded, and the next day is not tried. A named pipe in the output's place
+// used to hold the batch in its open for ever.
+TEST_F(LoadFaultTest, UnusableOutputEndsTheBatch) {
   struct Case {
     const char* name;
     std::string destDir;
     int errnum;
   };
   dir.Write("plain.txt", "a regular file\r\n");
+  std::filesystem::create_directories(dir.path() / "pipe");
+  ASSERT_EQ(::mkfifo((dir.Prefix() + "pipe/05032006_2.txt").c_str(), 0644), 0);
   const Case cases[] = {
       {"folder that does not exist", dir.Prefix() + "missing/", ENOENT},
       {"regular file as the folder", dir.Prefix() + "plain.txt/", ENOTDIR},
+      {"named pipe as the output file", dir.Prefix() + "pipe/", ENXIO},
   };
   PutDayFile("x20060305.ama", MakeAmaFile(1, 5));
   PutDayFile("x20060306.ama", MakeAmaFile(2, 5));
@@ -266,7 +270,9 @@ TEST_F(LoadFaultTest, UnusableOutputFolderEndsTheBatch) {
     ui = testing::RecordingUi();
     ui.Days = 2;
     state.DestDir = c.destDir;
+    ::alarm(20);
     LoadResult result = AmaLoadAll(state, ui);
+    ::alarm(0);
     const std::string path = c.destDir + "05032006_2.txt";
     EXPECT_EQ(result.Error.message(), path + ": " + std::strerror(c.errnum));
     EXPECT_EQ(ui.Errors, std::vector<std::string>{result.Error.message()});
