@@ -36,6 +36,13 @@ int CountLines(const std::string& text) {
   return lines;
 }
 
+// The end of a settings line holding `value`.
+std::string Row(const std::string& value) {
+  std::string row = "=";
+  row.append(value).append("\r\n");
+  return row;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -206,8 +213,8 @@ class MainWindowTest : public QObject {
     Find<QAction>("DistSave")->trigger();
     QCOMPARE(state->DestDir, folder->Path("out/"));
     const std::string file = folder->Read("Sorvel.ini");
-    QVERIFY(file.find("=" + folder->Path("ama/") + "\r\n") != std::string::npos);
-    QVERIFY(file.find("=" + folder->Path("out/") + "\r\n") != std::string::npos);
+    QVERIFY(file.find(Row(folder->Path("ama/"))) != std::string::npos);
+    QVERIFY(file.find(Row(folder->Path("out/"))) != std::string::npos);
 
     answer.clear();
     Find<QAction>("DistSave")->trigger();
