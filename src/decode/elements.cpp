@@ -216,24 +216,30 @@ void SumHighLowBytes(const uint8_t* bytes, int64_t count, uint32_t* high, uint32
 uint16_t RecordChecksum(const RunState& state, int64_t p) {
   const DataBytes in(state);
   const int64_t from = state.RecordStart;
-  // The words are summed as the bytes at even distances from RecordStart (the high bytes)
-  // times 256 plus the bytes at odd distances (the low bytes); an odd count of bytes ends in
-  // a high byte. The count is P + 2 - RecordStart: through P + 1.
-  const int64_t count = p + 2 - from;
-  uint32_t high = 0;
-  uint32_t low = 0;
-  if (p < from) {
-    // No word begins at or before P: the sum is 0.
-  } else if (in.Holds(from, count)) {
+  // No word begins at or before P: the sum is 0.
+  if (p < from) return 0;
+  // The sum covers the bytes from RecordStart through P + 1. Sums carried over from an
+  // earlier element 116 of the same record are extended by the bytes behind them only.
+  const int64_t end = p + 2;
+  RunState::ChecksumSums& sums = state.ChecksumProgress;
+  if (sums.Data != in.Data || sums.Start != from || sums.End > end) {
+    sums = RunState::ChecksumSums{in.Data, from, from, 0, 0};
+  }
+  const int64_t pos = sums.End;
+  const int64_t count = end - pos;
+  // Bytes at an even distance from RecordStart are the high bytes of their words.
+  const bool oddStart = ((pos - from) & 1) != 0;
+  uint32_t* even = oddStart ? &sums.Low : &sums.High;
+  uint32_t* odd = oddStart ? &sums.High : &sums.Low;
+  if (in.Holds(pos, count)) {
     // A record that lies inside the data, as every record of a sound file does, is summed
     // straight from the buffer.
-    SumHighLowBytes(in.Data + from, count, &high, &low);
+    SumHighLowBytes(in.Data + pos, count, even, odd);
   } else {
-    for (int64_t j = 0; j < count; ++j) {
-      ((j & 1) ? low : high) += ReadU8(in, from + j);
-    }
+    for (int64_t j = 0; j < count; ++j) *((j & 1) ? odd : even) += ReadU8(in, pos + j);
   }
-  return static_cast<uint16_t>(high * 256u + low);
+  sums.End = end;
+  return static_cast<uint16_t>(sums.High * 256u + sums.Low);
 }
 
 namespace {

@@ -10,6 +10,7 @@ namespace tarvik {
 void DecodeHeader(RunState& state, Ui& ui) {
   ui.ProcessPendingEvents();
   state.RecordStart = state.ReadPos;
+  state.ChecksumProgress = RunState::ChecksumSums{};
   const int64_t at = state.ReadPos;
   const DataBytes in(state);
   RecordHeader& h = state.CallRecord.Header;

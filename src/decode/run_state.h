@@ -27,6 +27,18 @@ struct RunState {
   int32_t DataSize = 0;
   int32_t ReadPos = 0;      // offset of the next byte to decode
   int64_t RecordStart = 0;  // offset of the current record's head
+  // The record checksum's sums so far: the bytes from Start to End - 1 of the record at Start,
+  // split into high bytes (even distance from Start) and low bytes. Each element 116 of a
+  // record adds only the bytes behind the previous one, so a damaged record of many 116
+  // elements is summed once instead of once per element. DecodeHeader starts it afresh.
+  struct ChecksumSums {
+    const uint8_t* Data = nullptr;
+    int64_t Start = -1;
+    int64_t End = 0;
+    uint32_t High = 0;
+    uint32_t Low = 0;
+  };
+  mutable ChecksumSums ChecksumProgress;
   DecodedRecord CallRecord;
   DecodedRecord BlankRecord;
 

@@ -67,5 +67,19 @@ TEST_F(RecordChecksumSumTest, LongRecordOfHighBytesDoesNotOverflow) {
   }
 }
 
+// Each element 116 once summed its record from the head again, so a damaged record of many
+// 116 elements took quadratic time; sums are now carried from one 116 to the next. They must
+// not be carried to an earlier position or to another record.
+TEST_F(RecordChecksumSumTest, CarriedSumsNeverLeakBetweenPositionsRecordsOrData) {
+  Load(Pattern(300, 11));
+  state.RecordStart = 3;
+  for (int64_t p : {40, 41, 100, 20, 21, 299, 5}) {
+    SCOPED_TRACE("p " + std::to_string(p));
+    EXPECT_EQ(RecordChecksum(state, p), Expected(3, p));
+  }
+  state.RecordStart = 4;
+  EXPECT_EQ(RecordChecksum(state, 60), Expected(4, 60));
+}
+
 }  // namespace
 }  // namespace tarvik
