@@ -70,6 +70,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tarvik::IgnoreFileSizeSignal();
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
 #endif

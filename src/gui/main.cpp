@@ -11,6 +11,7 @@
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
+  tarvik::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvik"));
   QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION_TEXT));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <climits>
 
@@ -120,6 +121,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   }
   return f;
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace tarvik
 

@@ -5,6 +5,8 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -56,9 +58,12 @@ CliRun RunProgram(const std::string& program, const std::vector<std::string>& ar
 }
 #else
 // Runs `program` with `args` in the folder `cwd`, in the C locale. With `terminal` its
-// standard error is a pseudo-terminal, whose output comes back in `err`.
+// standard error is a pseudo-terminal, whose output comes back in `err`. With a
+// `fileSizeLimit` the program runs under that process file-size limit (ulimit -f), with the
+// system's default action for the signal that such a limit raises.
 CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& cwd, bool terminal = false) {
+                  const std::filesystem::path& cwd, bool terminal = false,
+                  rlim_t fileSizeLimit = RLIM_INFINITY) {
   testing::TempDir capture;
   const std::string outPath = (capture.path() / "stdout").string();
   const std::string errPath = (capture.path() / "stderr").string();
@@ -94,9 +99,33 @@ CliRun RunProgram(const std::string& program, const std::vector<std::string>& ar
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // The child inherits the limit; this process ignores the signal while it holds the limit.
+  rlimit normal{};
+  ::getrlimit(RLIMIT_FSIZE, &normal);
+  if (fileSizeLimit != RLIM_INFINITY) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = normal;
+    small.rlim_cur = fileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+
   CliRun run;
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
+                            envp.data());
+  if (fileSizeLimit != RLIM_INFINITY) {
+    ::setrlimit(RLIMIT_FSIZE, &normal);
+    ::signal(SIGXFSZ, SIG_DFL);
+  }
+  posix_spawnattr_destroy(&attributes);
+  if (spawned == 0) {
     if (terminal) {
       // Read until the program has closed the terminal (EIO), so it never blocks on a full one.
       ::close(slave);
@@ -259,6 +288,23 @@ TEST_F(CliTest, UnwritableDestinationLosesNothing) {
   EXPECT_EQ(Out("05032006_1.txt"), before);
   EXPECT_EQ(dir.Read("Sorvel.ini"), settings);  // "-d" lives only in the run
   EXPECT_EQ(dir.Read("ama/a20060305.ama"), HeadOnlyRecords(2));
+}
+
+// Under a process file-size limit the system's default action for SIGXFSZ used to end the
+// program in the middle of a line, before the file could be cut back and the failure shown.
+TEST_F(CliTest, FileSizeLimitKeepsWholeLines) {
+  Ama("a20060305.ama", HeadOnlyRecords(3));
+  ASSERT_EQ(Run({"--date", "2006-03-05", "-n", "probe"}).exitCode, 0);
+  const std::string whole = Out("probe.txt");
+  const size_t lineSize = whole.find("\r\n") + 2;
+  ASSERT_EQ(whole.size(), 3 * lineSize);
+
+  CliRun run = RunProgram(TARVIK_CLI_PATH,
+                          {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05"},
+                          dir.path(), false, 2 * lineSize + lineSize / 2);
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_EQ(Out("05032006_1.txt"), whole.substr(0, 2 * lineSize));
+  EXPECT_NE(run.err.find("Записей : 2"), std::string::npos) << run.err;
 }
 
 TEST_F(CliTest, UnusableSettingsFileEndsWithError) {
