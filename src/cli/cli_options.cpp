@@ -41,7 +41,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
       (name == "--help" ? options->Help : options->Version) = true;
       continue;
     }
-    if (name != "--date" && name != "--days" && name != "--file" && name != "--settings") {
+    if (name != "--date" && name != "--days" && name != "--file" && name != "--settings" &&
+        name != "--report") {
       *error = "unknown option " + name;
       return false;
     }
@@ -70,6 +71,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
       return false;
     } else if (name == "--file") {
       options->File = *value;
+    } else if (name == "--report") {
+      options->Report = *value;
     } else {
       options->Settings = *value;
     }
@@ -101,6 +104,12 @@ Options:
   --days N            the number of days of the batch, 1 to 32767 (default: 1)
   --file PATH         convert this one file instead of the batch (output named after it)
   --settings PATH     the settings file to use instead of the program folder's Sorvel.ini
+  --report FILE       append a validation report to FILE ("-": standard output): one JSON
+                      object a line for each AMA file converted, with its name and size,
+                      the output file, the records walked, the lines written, each
+                      identifier outside the element table (record start, position, byte),
+                      the records whose checksum did not match, the trailing bytes that
+                      gave no line, whether a line failed, and the error that ended it
   --help              show this text and end
   --version           show the version and end
 

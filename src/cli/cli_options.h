@@ -1,5 +1,5 @@
 // The options of tarvik-cli that the desktop program does not have (--date, --days, --file,
-// --settings, --help, --version), taken out of the arguments before the switches of the
+// --settings, --report, --help, --version), taken out of the arguments before the switches of the
 // command line (-s, -d, -x, -f, -n, -e) are read from what is left.
 #pragma once
 
@@ -16,6 +16,7 @@ struct CliOptions {
   int Days = 1;                         // --days
   std::optional<std::string> File;      // --file
   std::optional<std::string> Settings;  // --settings
+  std::optional<std::string> Report;    // --report: a file, or "-" for standard output
   bool Help = false;
   bool Version = false;
   // Every argument that is no "--" option, in order, for ParseCommandLine.

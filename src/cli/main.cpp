@@ -11,8 +11,10 @@
 #include "cli/cli_options.h"
 #include "cli/console_ui.h"
 #include "decode/run_state.h"
+#include "export/report.h"
 #include "load/single_load.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -52,6 +54,24 @@ int Run(int argc, char** argv) {
   tarvik::cli::ConsoleUi ui(stderr, ::isatty(STDERR_FILENO) != 0, start, options.Days,
                             options.File);
 
+  // The report's file is opened before anything is converted, so a report that cannot be
+  // written costs no run.
+  std::unique_ptr<tarvik::ReportWriter> report;
+  if (options.Report) {
+    std::unique_ptr<tarvik::OutputSink> sink;
+    if (*options.Report == "-") {
+      sink = tarvik::StandardOutputSink();
+    } else {
+      tarvik::Status opened = tarvik::FileSystemOutput().OpenForAppend(*options.Report, &sink);
+      if (!opened.ok()) {
+        std::fprintf(stderr, "tarvik-cli: %s\n", opened.message().c_str());
+        return kExitError;
+      }
+    }
+    report = std::make_unique<tarvik::ReportWriter>(std::move(sink));
+    state.Observer = report.get();
+  }
+
   tarvik::SettingsGrid grid;
   if (!tarvik::LoadStartupSettings(state, &grid, ui)) {
     ui.Finish();
@@ -62,6 +82,14 @@ int Run(int argc, char** argv) {
   tarvik::LoadResult result = options.File ? tarvik::AmaLoadOne(state, ui)
                                            : tarvik::StartupRun(state, ui).Load;
   ui.Finish();
+  if (report) {
+    state.Observer = nullptr;
+    tarvik::Status written = report->Close();
+    if (!written.ok()) {
+      std::fprintf(stderr, "tarvik-cli: the report: %s\n", written.message().c_str());
+      return kExitError;
+    }
+  }
   if (!result.Error.ok()) return kExitError;
   if (ui.BoxesShown() > 0 || result.ErrorFileWritten) return kExitAttention;
   return kExitOk;

@@ -238,6 +238,40 @@ class MemorySink : public OutputSink {
 
 }  // namespace
 
+namespace {
+
+class StandardOutput : public OutputSink {
+ public:
+  Status Write(const char* data, size_t size, size_t* written) override {
+    *written = 0;
+    while (*written < size) {
+#ifdef _WIN32
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(size - *written, 1u << 30));
+      DWORD n = 0;
+      if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), data + *written, chunk, &n, nullptr)) {
+        return Status::FromWindowsError("standard output", ::GetLastError());
+      }
+#else
+      ssize_t n = ::write(STDOUT_FILENO, data + *written, size - *written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::FromErrno("standard output", errno);
+      }
+#endif
+      if (n == 0) return Status::FromErrno("standard output", ENOSPC);
+      *written += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  }
+  Status Truncate(int64_t) override { return Status::FromErrno("standard output", ESPIPE); }
+  int64_t InitialSize() const override { return 0; }
+  Status Close() override { return Status::Ok(); }
+};
+
+}  // namespace
+
+std::unique_ptr<OutputSink> StandardOutputSink() { return std::make_unique<StandardOutput>(); }
+
 OutputOpener& FileSystemOutput() {
 #ifdef _WIN32
   static WindowsOutput output;

@@ -53,6 +53,10 @@ class OutputOpener {
 // The computer's file system.
 OutputOpener& FileSystemOutput();
 
+// This process's standard output as a sink: written as it stands (no line-end translation),
+// never cut back, never closed (Close only reports what went wrong).
+std::unique_ptr<OutputSink> StandardOutputSink();
+
 // Output files held in memory, for tests and benchmarks. With `FailAfterBytes` set, the
 // files together take that many bytes and then refuse more, as a full disk does.
 class MemoryOutput : public OutputOpener {
