@@ -50,7 +50,9 @@ bool WriteExportLine(RunState& state, Ui& ui) {
   const size_t room = kMaxLineWithoutNulls + kNullFields * null.size();
   char* p = out.Room(room);
   auto decimal = [&p, d](auto value) {
-    if constexpr (sizeof(value) <= 4) {
+    if constexpr (sizeof(value) == 1) {
+      p = PutDecimalAt(p, static_cast<uint8_t>(value));
+    } else if constexpr (sizeof(value) <= 4) {
       p = PutDecimalAt(p, static_cast<uint32_t>(value));
     } else {
       p = PutDecimalAt(p, static_cast<uint64_t>(value));

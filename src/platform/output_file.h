@@ -2,6 +2,7 @@
 // through a buffer, and never left ending in a partial line.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -107,12 +108,34 @@ inline char* PutUnsignedAt(char* at, T value) {
   }
   return end;
 }
+// The decimal text of every byte value, in up to three characters, and its length.
+struct ByteDecimal {
+  char Chars[4];  // the fourth is never part of the text
+  uint8_t Size;
+};
+inline constexpr auto kByteDecimals = [] {
+  std::array<ByteDecimal, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    ByteDecimal& t = table[b];
+    if (b >= 100) t.Chars[t.Size++] = static_cast<char>('0' + b / 100);
+    if (b >= 10) t.Chars[t.Size++] = static_cast<char>('0' + b / 10 % 10);
+    t.Chars[t.Size++] = static_cast<char>('0' + b % 10);
+  }
+  return table;
+}();
 }  // namespace detail
 
 // Writes `value` in decimal at `at` (no sign, no leading zeros, 0 as "0") and returns the end
 // of the digits. REQUIRES: room for 20 characters (10 for the 32-bit overload) at `at`.
 inline char* PutDecimalAt(char* at, uint64_t value) { return detail::PutUnsignedAt(at, value); }
 inline char* PutDecimalAt(char* at, uint32_t value) { return detail::PutUnsignedAt(at, value); }
+// Most fields of a line are bytes (flags among them): their text comes from a table, with no
+// branch on the number of digits. REQUIRES: room for 4 characters at `at`.
+inline char* PutDecimalAt(char* at, uint8_t value) {
+  const detail::ByteDecimal& text = detail::kByteDecimals[value];
+  std::memcpy(at, text.Chars, 4);
+  return at + text.Size;
+}
 
 // The open output file of one conversion run. Lines are composed in the buffer with Put...
 // and ended with EndLine; whole lines go to the sink when the buffer is full and at Close.
