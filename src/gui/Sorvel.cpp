@@ -242,7 +242,9 @@ void TForm1::FormShow() {
   SetLoading(false);
   if (outcome.ShouldExit) {
     endRequested_ = true;
-    // The loop may already run (the window shown again later); ending it closes everything.
+    // The window is being shown: keep it off the screen, so that it never appears at all.
+    setAttribute(Qt::WA_DontShowOnScreen);
+    // main() ends the program when show() returns; a loop already running ends here.
     QCoreApplication::exit(0);
   }
 }

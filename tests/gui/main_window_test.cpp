@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 
 #include "decode/run_state.h"
@@ -305,6 +306,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(boxes->Boxes.size(), 1);
     QCOMPARE(boxes->Boxes[0].Icon, QMessageBox::Critical);
     QVERIFY(!form->EndRequested());
+    QVERIFY(form->windowHandle() && form->windowHandle()->isVisible());
     QVERIFY(Find<QToolButton>("SpeedButton1")->isEnabled());
   }
 
@@ -342,6 +344,7 @@ class MainWindowTest : public QObject {
     form->show();
 
     QVERIFY(form->EndRequested());
+    QVERIFY(!form->windowHandle() || !form->windowHandle()->isVisible());  // never on screen
     QCOMPARE(CountLines(folder->Read("05032006_1.txt")), 4);
     QVERIFY(boxes->Boxes.isEmpty());
   }
