@@ -258,10 +258,12 @@ TEST_F(LoadFaultTest, UnusableOutputEndsTheBatch) {
   dir.Write("plain.txt", "a regular file\r\n");
   std::filesystem::create_directories(dir.path() / "pipe");
   ASSERT_EQ(::mkfifo((dir.Prefix() + "pipe/05032006_2.txt").c_str(), 0644), 0);
+  std::filesystem::create_directories(dir.path() / "folder" / "05032006_2.txt");
   const Case cases[] = {
       {"folder that does not exist", dir.Prefix() + "missing/", ENOENT},
       {"regular file as the folder", dir.Prefix() + "plain.txt/", ENOTDIR},
       {"named pipe as the output file", dir.Prefix() + "pipe/", ENXIO},
+      {"folder as the output file", dir.Prefix() + "folder/", EISDIR},
   };
   PutDayFile("x20060305.ama", MakeAmaFile(1, 5));
   PutDayFile("x20060306.ama", MakeAmaFile(2, 5));
