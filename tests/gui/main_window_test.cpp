@@ -184,6 +184,24 @@ class MainWindowTest : public QObject {
     QVERIFY(boxes->Boxes.isEmpty());
   }
 
+  // The user types into a cell and clicks ConfSave without leaving the cell: the text still
+  // in the cell's editor is what gets saved and applied.
+  void confSaveTakesTheTextOfAnOpenEditor() {
+    Open();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTableWidget* grid = Grid();
+    grid->setCurrentCell(3, 1);
+    grid->editItem(grid->item(3, 1));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid && grid->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("NULL"));
+    Find<QAction>("ConfSave")->trigger();
+
+    QCOMPARE(state->NullText, std::string("NULL"));
+    QCOMPARE(grid->item(3, 1)->text(), QStringLiteral("NULL"));
+  }
+
   // A settings file that cannot be written: the error box, and the settings in force stay
   // as they were (the typed delimiter is not applied).
   void confSaveErrorLeavesSettingsInForce() {
