@@ -162,8 +162,36 @@ void ApplySettings(const SettingsGrid& grid, RunState& state) {
   state.NullText = grid.Value(kNullTextRow);
 }
 
+SettingsPlaces SystemSettingsPlaces() {
+  SettingsPlaces places;
+  places.FileExists = PathExists;
+  const char* readOnly = std::getenv("TARVIK_PROGRAM_FOLDER_READONLY");
+  if (readOnly && readOnly[0] != '\0') {
+    places.FolderWritable = [](const std::string&) { return false; };
+  } else {
+    places.FolderWritable = FolderWritable;
+  }
+  places.UserFolder = UserSettingsFolder();
+  return places;
+}
+
+std::string StartupSettingsPath(const std::string& exeDir, const SettingsPlaces& places) {
+  const std::string beside = exeDir + std::string(kSettingsFileName);
+  if (places.UserFolder.empty() || places.FileExists(beside) || places.FolderWritable(exeDir)) {
+    return beside;
+  }
+  return places.UserFolder + std::string(kSettingsFileName);
+}
+
 bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui) {
-  if (state.SettingsPath.empty()) state.SettingsPath = state.ExeDir + std::string(kSettingsFileName);
+  if (state.SettingsPath.empty()) {
+    state.SettingsPath = StartupSettingsPath(state.ExeDir, SystemSettingsPlaces());
+    // The user's own settings folder may not exist yet; a failure here shows when the
+    // defaults cannot be written.
+    if (state.SettingsPath != state.ExeDir + std::string(kSettingsFileName)) {
+      CreateFolders(FolderOf(state.SettingsPath));
+    }
+  }
   if (!LoadSettings(state.SettingsPath, grid).ok()) {
     *grid = DefaultSettings(state.ExeDir);
     Status s = SaveSettings(state.SettingsPath, *grid);

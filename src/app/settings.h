@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +79,27 @@ SettingsGrid DefaultSettings(const std::string& exeDir);
 // file's CP1251 into this system's paths.
 void ApplySettings(const SettingsGrid& grid, RunState& state);
 
+// What decides where Sorvel.ini is when nothing (--settings) names it.
+struct SettingsPlaces {
+  std::function<bool(const std::string& path)> FileExists;
+  std::function<bool(const std::string& folder)> FolderWritable;
+  std::string UserFolder;  // with its final separator; "" when there is none
+};
+
+// The computer's: the file system and UserSettingsFolder(). With the environment variable
+// TARVIK_PROGRAM_FOLDER_READONLY set (not empty) the program's folder counts as one that
+// cannot be written, as for an installed program: the tests run as root, who can write
+// everywhere.
+SettingsPlaces SystemSettingsPlaces();
+
+// Sorvel.ini beside the program (`exeDir` + "Sorvel.ini") when it is there or the folder can
+// be written (a portable copy); else UserFolder + "Sorvel.ini" (an installed program, whose
+// folder its users cannot write); beside the program when there is no user folder either.
+std::string StartupSettingsPath(const std::string& exeDir, const SettingsPlaces& places);
+
 // The settings half of FormShow (the front end has set its date picker to yesterday before):
-// forms SettingsPath as ExeDir + "Sorvel.ini" unless the front end set it already, loads the
+// forms SettingsPath by StartupSettingsPath unless the front end set it already (creating
+// the user's settings folder when it is the one chosen), loads the
 // grid, writes the defaults when it cannot be loaded and loads them again, then applies it.
 // When the file can neither be loaded nor written the error box is shown, nothing is applied
 // and the result is false: the command-line half must then be skipped.

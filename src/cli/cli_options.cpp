@@ -87,8 +87,11 @@ per call record, as the desktop program does when it is started with arguments, 
 By default it converts yesterday's files: those in the AMA folder whose names hold the date
 as YYYYMMDD and end in ".ama", into DESTDIR/DDMMYYYY_1.txt (appending).
 
-The settings (AMA folder, destination folder, delimiter, NULL text) come from Sorvel.ini in
-the program's folder, written with the defaults when missing.
+The settings (AMA folder, destination folder, delimiter, NULL text) come from Sorvel.ini,
+written with the defaults when missing: beside the program when it is there or the
+program's folder can be written; otherwise (an installed program) in the user's own
+folder, $XDG_CONFIG_HOME/tarvik/ or ~/.config/tarvik/ (on Windows %APPDATA%\Tarvik\).
+--settings names another file.
 
 Switches (as the desktop program reads them; letter case does not matter):
   -s FOLDER   the folder of the AMA files (a path prefix: end it with "/")
@@ -103,7 +106,7 @@ Options:
   --date YYYY-MM-DD   the first day of the batch (default: yesterday)
   --days N            the number of days of the batch, 1 to 32767 (default: 1)
   --file PATH         convert this one file instead of the batch (output named after it)
-  --settings PATH     the settings file to use instead of the program folder's Sorvel.ini
+  --settings PATH     the settings file to use instead of Sorvel.ini
   --report FILE       append a validation report to FILE ("-": standard output): one JSON
                       object a line for each AMA file converted, with its name and size,
                       the output file, the records walked, the lines written, each

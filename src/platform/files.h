@@ -82,6 +82,22 @@ Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
 // system cannot tell the program's own path.
 std::string ProgramFolder(const char* argv0);
 
+// The folder for a user's own settings when the program's folder cannot hold them, with its
+// final separator: $XDG_CONFIG_HOME/tarvik/ (when that is an absolute path), else
+// $HOME/.config/tarvik/; on Windows %APPDATA%\Tarvik\. Empty when the environment names none.
+std::string UserSettingsFolder();
+
+// Whether this process can create files in `folder`: access(W_OK) on POSIX; on Windows by
+// creating and removing a probe file there (what may be written is set by ACLs, not by the
+// folder's attributes). False for a folder that is missing or not a folder.
+bool FolderWritable(const std::string& folder);
+
+// Whether `path` names an existing file or folder.
+bool PathExists(const std::string& path);
+
+// Creates `folder` (a path, with or without its final separator) and its missing parents.
+Status CreateFolders(const std::string& folder);
+
 // The program's arguments after its own path, as UTF-8. On Windows they are taken from the
 // wide command line (CommandLineToArgvW), since `argv` holds them in the ANSI code page,
 // which cannot name every folder; elsewhere they are `argv` as given.

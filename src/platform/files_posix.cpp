@@ -101,6 +101,40 @@ std::string ProgramFolder(const char* argv0) {
 std::string PathFromSettingsText(std::string_view bytes) { return Cp1251ToUtf8(bytes); }
 std::string SettingsTextFromPath(std::string_view path) { return Utf8ToCp1251(path); }
 
+std::string UserSettingsFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/tarvik/";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] != '\0') return std::string(home) + "/.config/tarvik/";
+  return std::string();
+}
+
+bool FolderWritable(const std::string& folder) {
+  struct stat st {};
+  const std::string path = folder.empty() ? std::string(".") : folder;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Status CreateFolders(const std::string& folder) {
+  // Every prefix that ends before a "/", then the whole text; the first refusal that leaves
+  // the folder missing is the error.
+  int err = ENOENT;
+  for (size_t i = 1; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != '/') continue;
+    const std::string path = folder.substr(0, i);
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) continue;
+    err = errno;
+  }
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::Ok();
+  return Status::FromErrno(folder, err);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   if (argc <= 1) return {};
   return std::vector<std::string>(argv + 1, argv + argc);

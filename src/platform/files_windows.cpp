@@ -112,6 +112,46 @@ std::string ProgramFolder(const char* argv0) {
   return folder.empty() ? std::string(".\\") : folder;
 }
 
+std::string UserSettingsFolder() {
+  const wchar_t* appData = ::_wgetenv(L"APPDATA");
+  if (!appData || appData[0] == L'\0') return std::string();
+  return WideToUtf8(appData) + "\\Tarvik\\";
+}
+
+bool FolderWritable(const std::string& folder) {
+  const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(folder.empty() ? "." : folder).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  std::string probe = folder;
+  if (!probe.empty() && !IsPathSeparator(probe.back())) probe += '\\';
+  probe += "tarvik-write-probe-" + std::to_string(::GetCurrentProcessId()) + ".tmp";
+  HANDLE file = ::CreateFileW(Utf8ToWide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
+bool PathExists(const std::string& path) {
+  return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Status CreateFolders(const std::string& folder) {
+  // Every prefix that ends before a separator, then the whole text. A prefix that cannot be
+  // made ("\\\\server", a drive) is no error as long as the folder itself comes to be.
+  DWORD err = ERROR_PATH_NOT_FOUND;
+  for (size_t i = 1; i <= folder.size(); ++i) {
+    if (i < folder.size() && folder[i] != '/' && folder[i] != '\\') continue;
+    const std::wstring path = Utf8ToWide(folder.substr(0, i));
+    if (::CreateDirectoryW(path.c_str(), nullptr)) continue;
+    err = ::GetLastError();
+  }
+  const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(folder).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Status::Ok();
+  }
+  return Status::FromWindowsError(folder, err);
+}
+
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
   int count = 0;
   LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);

@@ -44,7 +44,9 @@ constexpr int kNoTerminal = -2;
 #ifdef _WIN32
 // Runs `program` with `args` in the folder `cwd` (CreateProcessW). No pseudo-terminals here.
 CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& cwd, bool terminal = false) {
+                  const std::filesystem::path& cwd, bool terminal = false,
+                  unsigned long long fileSizeLimit = 0) {
+  (void)fileSizeLimit;  // no such limit here: the test that sets one is skipped
   CliRun run;
   if (terminal) {
     run.exitCode = kNoTerminal;
@@ -293,6 +295,9 @@ TEST_F(CliTest, UnwritableDestinationLosesNothing) {
 // Under a process file-size limit the system's default action for SIGXFSZ used to end the
 // program in the middle of a line, before the file could be cut back and the failure shown.
 TEST_F(CliTest, FileSizeLimitKeepsWholeLines) {
+#ifdef _WIN32
+  GTEST_SKIP() << "RLIMIT_FSIZE is POSIX";
+#endif
   Ama("a20060305.ama", HeadOnlyRecords(3));
   ASSERT_EQ(Run({"--date", "2006-03-05", "-n", "probe"}).exitCode, 0);
   const std::string whole = Out("probe.txt");

@@ -334,6 +334,10 @@ class MainWindowTest : public QObject {
     folder = std::make_unique<testing::ProgramFolder>();
     folder->Write("blocker", "");  // the program's folder is a path through a regular file
     folder->Write("ama/AMA20060305.ama", testing::HeadOnlyRecords(1));
+    // An unwritable program folder sends the settings to the user's folder: block that too.
+    const QByteArray userFolder = qgetenv("XDG_CONFIG_HOME");
+    const bool hadUserFolder = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder->Path("blocker/config")));
     state = std::make_unique<RunState>();
     state->Today = [] { return Date{2006, 3, 6}; };
     form = std::make_unique<TForm1>(
@@ -347,6 +351,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(form->windowTitle(), QStringLiteral("Tarvik"));
     QCOMPARE(folder->Read("05032006_1.txt"), std::string());
     QCOMPARE(Grid()->rowCount(), 0);
+    if (hadUserFolder) {
+      qputenv("XDG_CONFIG_HOME", userFolder);
+    } else {
+      qunsetenv("XDG_CONFIG_HOME");
+    }
   }
 
   // "-x" after a run that went well asks the program to end.
