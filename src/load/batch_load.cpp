@@ -14,21 +14,6 @@
 namespace tarvik {
 namespace {
 
-// Releases DataBuffer when the conversion of one file is over, on every path.
-class BufferRelease {
- public:
-  explicit BufferRelease(RunState& state) : state_(state) {}
-  ~BufferRelease() {
-    state_.DataBuffer.reset();
-    state_.DataPath.clear();
-  }
-  BufferRelease(const BufferRelease&) = delete;
-  BufferRelease& operator=(const BufferRelease&) = delete;
-
- private:
-  RunState& state_;
-};
-
 // YYYYMMDD, as a day's files carry it in their names.
 std::string DayText(Date day) {
   char text[32];

@@ -1,4 +1,5 @@
-// LoadGuard: marks a load as under way for its lifetime, so that a second load started from
+// Guards of a load, each undoing on every path what it set up: LoadGuard marks a load as under
+// way for its lifetime, so that a second load started from
 // a window event during the first one is refused.
 #pragma once
 
@@ -24,6 +25,21 @@ class LoadGuard {
  private:
   RunState& state_;
   bool acquired_;
+};
+
+// Releases DataBuffer when the conversion of one file is over, on every path.
+class BufferRelease {
+ public:
+  explicit BufferRelease(RunState& state) : state_(state) {}
+  ~BufferRelease() {
+    state_.DataBuffer.reset();
+    state_.DataPath.clear();
+  }
+  BufferRelease(const BufferRelease&) = delete;
+  BufferRelease& operator=(const BufferRelease&) = delete;
+
+ private:
+  RunState& state_;
 };
 
 // Shows the busy cursor for its lifetime.

@@ -46,9 +46,11 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
     state.DataPath = *chosen;
     ui.ProcessPendingEvents();
   }
-  Status s = ConvertBuffer(state, ui);
-  state.DataBuffer.reset();
-  state.DataPath.clear();
+  Status s;
+  {
+    BufferRelease release(state);
+    s = ConvertBuffer(state, ui);
+  }
   result->LinesWritten = state.LineCounter - 1;
   if (!s.ok()) result->Error = s;
 }
