@@ -1,6 +1,6 @@
-// Guards of a load, each undoing on every path what it set up: LoadGuard marks a load as under
-// way for its lifetime, so that a second load started from
-// a window event during the first one is refused.
+// Guards of a load, each undoing on every path what it set up: LoadGuard marks a load as
+// under way, so that a second load started from a window event during the first one is
+// refused; BufferRelease frees DataBuffer; BusyCursor shows the busy cursor.
 #pragma once
 
 #include "decode/run_state.h"
