@@ -1,13 +1,8 @@
 #include "platform/files.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <new>
-
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace tarvik {
 
@@ -56,23 +51,6 @@ bool MatchesMask(std::string_view mask, std::string_view name) {
   return m == mask.size();
 }
 
-namespace {
-
-// A file of a busy exchange runs to hundreds of megabytes. Backed by 2 MiB pages where the
-// system allows (Linux), its buffer is filled with a few hundred page faults instead of one
-// per 4 KiB. Only whole huge pages inside the buffer are advised; a refusal changes nothing.
-void AdviseHugePages([[maybe_unused]] uint8_t* buffer, [[maybe_unused]] size_t size) {
-#ifdef __linux__
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(buffer);
-  const uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t to = (start + size) & ~(kHugePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
-
 std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size) {
   // new T[]() value-initialises: every byte is zero.
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]());
@@ -84,7 +62,6 @@ Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
   const size_t room = static_cast<size_t>(size) + 1;
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[room]);
   if (!bytes) return Status::FromErrno(path, ENOMEM);
-  AdviseHugePages(bytes.get(), room);
   Status s = file.ReadAll(bytes.get(), size, got);
   if (!s.ok()) return s;
   std::memset(bytes.get() + *got, 0, room - static_cast<size_t>(*got));
