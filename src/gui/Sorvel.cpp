@@ -47,6 +47,16 @@ QString FromCp1251(const std::string& bytes) {
   return QString::fromStdString(Cp1251ToUtf8(bytes));
 }
 
+// The user's short date format, with the year always in four digits: a two-digit year typed
+// into the picker would otherwise be taken in the wrong century.
+QString PickerFormat() {
+  QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy"))) {
+    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  }
+  return format;
+}
+
 template <typename T>
 T* Named(T* object, const char* name) {
   object->setObjectName(QString::fromLatin1(name));
@@ -76,7 +86,7 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
   auto* Label1 = Named(new QLabel(QStringLiteral("Начиная с:"), GroupBox1), "Label1");
   DateTimePicker1 = Named(new QDateEdit(GroupBox1), "DateTimePicker1");
   DateTimePicker1->setCalendarPopup(true);
-  DateTimePicker1->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
+  DateTimePicker1->setDisplayFormat(PickerFormat());
   auto* Label2 = Named(new QLabel(QStringLiteral("за"), GroupBox1), "Label2");
   // The days edit and its spinner are one control; its line edit is Edit1.
   UpDown1 = Named(new QSpinBox(GroupBox1), "UpDown1");

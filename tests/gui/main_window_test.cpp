@@ -113,6 +113,9 @@ class MainWindowTest : public QObject {
     auto* picker = Find<QDateEdit>("DateTimePicker1");
     QVERIFY(picker->calendarPopup());
     QCOMPARE(picker->date(), QDate(2006, 3, 5));  // yesterday
+    // Run with LANG=en_US, whose short format has a two-digit year.
+    QVERIFY2(picker->displayFormat().contains(QStringLiteral("yyyy")),
+             qPrintable(picker->displayFormat()));
     auto* days = Find<QSpinBox>("UpDown1");
     QCOMPARE(days->minimum(), 1);
     QCOMPARE(days->maximum(), 100);
