@@ -5,6 +5,8 @@
 //   window_convert_bench FILE.ama RUNS [window|plain]
 // (bench/window-vs-cli builds, generates and runs it). With "window" or "plain" only that
 // kind runs, for counting its cycles with perf stat.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -48,6 +50,15 @@ class NullUi : public tarvik::Ui {
   std::string file_;
 };
 
+// CPU seconds of this process so far: unlike the wall clock, it does not count the time that
+// other programs of a busy machine take the core away.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -86,7 +97,7 @@ int main(int argc, char** argv) {
   const QString output = QString::fromStdString(dir) +
                          QString::fromStdString(input).section(QLatin1Char('/'), -1)
                              .section(QLatin1Char('.'), 0, 0) + QStringLiteral(".txt");
-  std::vector<double> windowTimes, plainTimes;
+  std::vector<double> windowTimes, plainTimes, windowCpu, plainCpu;
   int64_t pumps = 0;
   int64_t pumpNanoseconds = 0;
   const auto windowRun = [&] {
@@ -95,7 +106,9 @@ int main(int argc, char** argv) {
     const int64_t pumpTimeBefore = form.Ui().PumpNanoseconds();
     QElapsedTimer clock;
     clock.start();
+    const double cpu = CpuSeconds();
     form.AmaLoadOne();
+    windowCpu.push_back(CpuSeconds() - cpu);
     windowTimes.push_back(double(clock.nsecsElapsed()) / 1e9);
     pumps = form.Ui().PumpCount() - pumpsBefore;
     pumpNanoseconds = form.Ui().PumpNanoseconds() - pumpTimeBefore;
@@ -104,7 +117,9 @@ int main(int argc, char** argv) {
     QFile::remove(output);
     QElapsedTimer clock;
     clock.start();
+    const double cpu = CpuSeconds();
     tarvik::AmaLoadOne(plainState, nullUi);
+    plainCpu.push_back(CpuSeconds() - cpu);
     plainTimes.push_back(double(clock.nsecsElapsed()) / 1e9);
   };
   // Alternating which goes first, so that neither always finds the caches as the other left
@@ -113,9 +128,11 @@ int main(int argc, char** argv) {
     if (only == "window") {
       windowRun();
       plainTimes.push_back(1);
+      plainCpu.push_back(1);
     } else if (only == "plain") {
       plainRun();
       windowTimes.push_back(1);
+      windowCpu.push_back(1);
     } else if (run % 2 == 0) {
       windowRun();
       plainRun();
@@ -132,6 +149,8 @@ int main(int argc, char** argv) {
               window / plain);
   std::printf("best:   window open %.3f s, no window %.3f s, ratio %.3f (%lld event pumps a run)\n",
               windowBest, plainBest, windowBest / plainBest, static_cast<long long>(pumps));
+  std::printf("cpu:    window open %.3f s, no window %.3f s, ratio %.3f (medians)\n",
+              Median(windowCpu), Median(plainCpu), Median(windowCpu) / Median(plainCpu));
   std::printf("pumping: %.1f ms of the last window run\n", double(pumpNanoseconds) / 1e6);
   return 0;
 }
