@@ -11,8 +11,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,9 +43,7 @@ constexpr int kValueColumnWidth = 273;
 // The button column has a button for the title row and one for each of the four settings.
 constexpr int kButtonRows = 5;
 
-QString FromCp1251(const std::string& bytes) {
-  return QString::fromStdString(Cp1251ToUtf8(bytes));
-}
+QString FromCp1251(const std::string& bytes) { return QString::fromStdString(Cp1251ToUtf8(bytes)); }
 
 // The user's short date format, with the year always in four digits: a two-digit year typed
 // into the picker would otherwise be taken in the wrong century.
@@ -128,8 +126,8 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
   // Panel2: the settings grid with its button column, the export options, the progress bar.
   auto* Panel2 = Named(new QFrame(this), "Panel2");
   ValueListEditor1 = Named(new QTableWidget(0, 2, Panel2), "ValueListEditor1");
-  ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Наименование"),
-                                               QStringLiteral("Значение")});
+  ValueListEditor1->setHorizontalHeaderLabels(
+      {QStringLiteral("Наименование"), QStringLiteral("Значение")});
   ValueListEditor1->verticalHeader()->hide();
   ValueListEditor1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ValueListEditor1->verticalHeader()->setDefaultSectionSize(kRowHeight);
@@ -141,10 +139,9 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
   ValueListEditor1->setColumnWidth(1, kValueColumnWidth);
   ValueListEditor1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ValueListEditor1->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                    QAbstractItemView::SelectedClicked |
-                                    QAbstractItemView::EditKeyPressed |
-                                    QAbstractItemView::AnyKeyPressed);
+  ValueListEditor1->setEditTriggers(
+      QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+      QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   const int frame = 2 * ValueListEditor1->frameWidth();
   ValueListEditor1->setFixedSize(kKeyColumnWidth + kValueColumnWidth + frame,
                                  kButtonRows * kRowHeight + frame);

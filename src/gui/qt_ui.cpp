@@ -35,7 +35,7 @@ QtUi::QtUi(QWidget* window, QProgressBar* progress, QDateEdit* startDate, QSpinB
       days_(days),
       fileDialog_(DefaultFileDialog) {}
 
-// The fast path is a decrement and a branch: it runs some twenty times per record.
+// The fast path is a decrement and a branch: it runs a dozen times or more per record.
 void QtUi::ProcessPendingEvents() {
   if (--callsUntilClockCheck_ > 0) return;
   CheckClock();
@@ -59,21 +59,18 @@ void QtUi::PumpEvents() {
 
 void QtUi::ShowMessage(std::string_view text) {
   const QString boxText = BoxText(text);
-  WithNormalCursor([&] {
-    QMessageBox::information(window_, QCoreApplication::applicationName(), boxText);
-  });
+  WithNormalCursor(
+      [&] { QMessageBox::information(window_, QCoreApplication::applicationName(), boxText); });
 }
 
 void QtUi::ShowError(std::string_view text) {
   const QString boxText = BoxText(text);
-  WithNormalCursor([&] {
-    QMessageBox::critical(window_, QCoreApplication::applicationName(), boxText);
-  });
+  WithNormalCursor(
+      [&] { QMessageBox::critical(window_, QCoreApplication::applicationName(), boxText); });
 }
 
 void QtUi::SetCaption(std::string_view text) {
-  window_->setWindowTitle(
-      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  window_->setWindowTitle(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // Range changes and moves to either end are shown at once (they mark the start and the end

@@ -67,7 +67,8 @@ class AboutWindowTest : public QObject {
     form.BitBtn1Click();
     QVERIFY(about.isVisible());
     QVERIFY(!about.isModal());
-    QVERIFY((about.frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <= 4);
+    QVERIFY((about.frameGeometry().center() - form.frameGeometry().center()).manhattanLength() <=
+            4);
     QVERIFY(!form.windowIcon().isNull());
     QVERIFY(!about.windowIcon().isNull());
 

@@ -13,6 +13,7 @@ namespace tarvik::testing {
 std::string HeadOnlyRecords(int count) {
   std::string bytes;
   for (int i = 1; i <= count; ++i) {
+    // clang-format off
     const char head[layout::kHeadSize] = {
         static_cast<char>(layout::kRecordType),  // record type 200
         0x00, 0x10,                              // length (not used)
@@ -22,6 +23,7 @@ std::string HeadOnlyRecords(int count) {
         0x00,                                    // nibble 0
         0x00,                                    // no calling number digits
     };
+    // clang-format on
     bytes.append(head, sizeof head);
   }
   return bytes;
@@ -29,7 +31,9 @@ std::string HeadOnlyRecords(int count) {
 
 ProgramFolder::ProgramFolder() { dir_.setAutoRemove(true); }
 
-std::string ProgramFolder::Dir() const { return QFile::encodeName(dir_.path()).toStdString() + "/"; }
+std::string ProgramFolder::Dir() const {
+  return QFile::encodeName(dir_.path()).toStdString() + "/";
+}
 
 std::string ProgramFolder::Path(const std::string& name) const { return Dir() + name; }
 

@@ -2,14 +2,14 @@
 // started from its buttons, with every box and dialog answered by the test.
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -368,8 +368,7 @@ class MainWindowTest : public QObject {
     state = std::make_unique<RunState>();
     state->Today = [] { return Date{2006, 3, 6}; };
     form = std::make_unique<TForm1>(
-        *state,
-        std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path(""), "-x"},
+        *state, std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path(""), "-x"},
         folder->Dir());
     form->show();
 

@@ -1,5 +1,7 @@
 // QtUi on its own controls: boxes, the busy cursor, the progress bar's scaling, and the
 // throttling of event processing.
+#include "gui/qt_ui.h"
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -8,7 +10,6 @@
 #include <QTest>
 #include <QWidget>
 
-#include "gui/qt_ui.h"
 #include "gui_test_support.h"
 
 namespace tarvik {
@@ -41,7 +42,8 @@ class QtUiTest : public QObject {
     QCOMPARE(boxes.Boxes[0].Icon, QMessageBox::Information);
     QCOMPARE(boxes.Boxes[0].Text, QStringLiteral("Ошибка!\nНайдено:10байт."));
     QCOMPARE(boxes.Boxes[1].Icon, QMessageBox::Critical);
-    QCOMPARE(boxes.Boxes[1].Text, QStringLiteral("cannot open out/x.txt: No such file or directory"));
+    QCOMPARE(boxes.Boxes[1].Text,
+             QStringLiteral("cannot open out/x.txt: No such file or directory"));
   }
 
   // The busy cursor covers the program through nested spans and goes when the last ends;
@@ -98,7 +100,8 @@ class QtUiTest : public QObject {
   void processPendingEventsIsThrottled() {
     Controls c;
     bool delivered = false;
-    QMetaObject::invokeMethod(&c.window, [&] { delivered = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &c.window, [&] { delivered = true; }, Qt::QueuedConnection);
     QElapsedTimer clock;
     clock.start();
     int64_t calls = 0;

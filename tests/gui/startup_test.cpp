@@ -1,11 +1,11 @@
 // The built program as a scheduler runs it: "-x" converts yesterday's files and ends the
 // program with no window left, offscreen and under a real X server (Xvfb).
 #include <QFile>
-#include <algorithm>
-#include <cstdio>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 
 #include "app/settings.h"
 #include "gui_test_support.h"

@@ -94,9 +94,10 @@ int main(int argc, char** argv) {
   plainState.NullText = "NULL";
   NullUi nullUi(input);
 
-  const QString output = QString::fromStdString(dir) +
-                         QString::fromStdString(input).section(QLatin1Char('/'), -1)
-                             .section(QLatin1Char('.'), 0, 0) + QStringLiteral(".txt");
+  const QString output =
+      QString::fromStdString(dir) +
+      QString::fromStdString(input).section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0) +
+      QStringLiteral(".txt");
   std::vector<double> windowTimes, plainTimes, windowCpu, plainCpu;
   int64_t pumps = 0;
   int64_t pumpNanoseconds = 0;
