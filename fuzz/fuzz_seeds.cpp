@@ -104,6 +104,16 @@ void WriteCommandLineSeeds(const std::filesystem::path& folder) {
   WriteSeed(folder, "cli-file", join({"--file=a.b.ama", "--version", "x"}));
 }
 
+void WriteMaskSeeds(const std::filesystem::path& folder) {
+  auto seed = [&](const std::string& name, const std::string& mask, const std::string& file) {
+    WriteSeed(folder, name, std::string(1, static_cast<char>(mask.size())) + mask + file);
+  };
+  seed("day", "*20060305*.ama", "exchange_20060305_01.AMA");
+  seed("all", "*.ama", "a.b.ama");
+  seed("no-match", "*20060305*.ama", "20060305.ama.txt");
+  seed("question", "?x*", "ax");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,5 +125,6 @@ int main(int argc, char** argv) {
   WriteConvertSeeds(root / "convert_fuzz");
   WriteSettingsSeeds(root / "settings_fuzz");
   WriteCommandLineSeeds(root / "command_line_fuzz");
+  WriteMaskSeeds(root / "mask_fuzz");
   return 0;
 }
