@@ -14,8 +14,9 @@
 // Checks, for every input: the run ends (a bound on the event calls), the read position
 // never moves back, the number of lines equals the number of heads that an independent walk
 // of the record chain finds, the messages for bytes that are no element identifier match that
-// walk, every line has 51 fields of the forms the line allows (when the delimiter cannot occur
-// inside a field), and a disk that fills up leaves exactly the whole lines that fitted.
+// walk and so do the figures gathered for the validation report, every line has 51 fields of
+// the forms the line allows (when the delimiter cannot occur inside a field), and a disk that
+// fills up leaves exactly the whole lines that fitted.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +26,7 @@
 
 #include "decode/layout.h"
 #include "decode/run_state.h"
+#include "decode/statistics.h"
 #include "export/convert.h"
 #include "export/export_line.h"
 #include "fuzz_ui.h"
@@ -53,6 +55,8 @@ struct Settings {
 struct ChainWalk {
   int64_t heads = 0;
   int64_t strayBytes = 0;
+  std::vector<tarvik::UnknownElement> strays;
+  int64_t end = 0;  // where the walk stopped: the byte after the last record
 };
 
 ChainWalk WalkChain(const uint8_t* data, int64_t size) {
@@ -61,6 +65,7 @@ ChainWalk WalkChain(const uint8_t* data, int64_t size) {
   int64_t pos = 0;
   while (pos + layout::kHeadSize <= size) {
     ++walk.heads;
+    const int64_t head = pos;
     const int64_t lengths = at(pos + layout::kHeadDigitLengths);
     const int64_t digits = (lengths >> 5) + (lengths & 0x1F);
     pos += layout::kHeadSize + (digits + 1) / 2;
@@ -77,16 +82,32 @@ ChainWalk WalkChain(const uint8_t* data, int64_t size) {
         length = layout::FixedLength(static_cast<uint8_t>(id));
       }
       if (length == 0) {
-        if (id != layout::kRecordType && pos < size) ++walk.strayBytes;
+        if (id != layout::kRecordType && pos < size) {
+          ++walk.strayBytes;
+          walk.strays.push_back({head, pos, static_cast<uint8_t>(id)});
+        }
         break;
       }
       pos += length;
     }
   }
+  walk.end = pos;
   return walk;
 }
 
+// Keeps the figures of the run for the validation report.
+class KeepStatistics : public ConversionObserver {
+ public:
+  void ConversionDone(const ConversionStatistics& run) override {
+    ++calls;
+    last = run;
+  }
+  int calls = 0;
+  ConversionStatistics last;
+};
+
 struct RunResult {
+  ConversionStatistics statistics;
   std::string file;
   int32_t lines = 0;  // LineCounter - 1
   int64_t messages = 0;
@@ -114,8 +135,12 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
   if (size) std::memcpy(state.DataBuffer.get(), data, size);
   state.DataSize = static_cast<int32_t>(size);
 
+  KeepStatistics observer;
+  state.Observer = &observer;
+  state.DataPath = "in.ama";
   FuzzUi ui(state, 2 * static_cast<int64_t>(size) + 16);
   Status status = ConvertBuffer(state, ui);
+  TARVIK_FUZZ_CHECK(observer.calls == 1 && !state.Statistics);
   TARVIK_FUZZ_CHECK(status.ok());
   TARVIK_FUZZ_CHECK(!state.OutputFile);
   TARVIK_FUZZ_CHECK(files.Files.size() == 1 && files.Files.count(path) == 1);
@@ -133,6 +158,11 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
   result.lines = state.LineCounter - 1;
   result.messages = ui.Messages;
   result.lastMessage = ui.LastMessage;
+  result.statistics = observer.last;
+  TARVIK_FUZZ_CHECK(result.statistics.LinesWritten == result.lines);
+  TARVIK_FUZZ_CHECK(result.statistics.Error.empty());
+  TARVIK_FUZZ_CHECK(result.statistics.SourceSize == static_cast<int64_t>(size));
+  TARVIK_FUZZ_CHECK(result.statistics.OutputPath == path);
   return result;
 }
 
@@ -222,6 +252,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   TARVIK_FUZZ_CHECK(full.lines == walk.heads);
   TARVIK_FUZZ_CHECK(full.messages == walk.strayBytes);
   TARVIK_FUZZ_CHECK(full.file.empty() || full.file.ends_with("\r\n"));
+  // The validation report's figures.
+  const tarvik::ConversionStatistics& figures = full.statistics;
+  TARVIK_FUZZ_CHECK(figures.RecordsWalked == walk.heads);
+  TARVIK_FUZZ_CHECK(!figures.LineFailed);
+  TARVIK_FUZZ_CHECK(figures.UnknownElements.size() == walk.strays.size());
+  for (size_t i = 0; i < walk.strays.size() && i < figures.UnknownElements.size(); ++i) {
+    TARVIK_FUZZ_CHECK(figures.UnknownElements[i].RecordStart == walk.strays[i].RecordStart);
+    TARVIK_FUZZ_CHECK(figures.UnknownElements[i].Position == walk.strays[i].Position);
+    TARVIK_FUZZ_CHECK(figures.UnknownElements[i].Id == walk.strays[i].Id);
+  }
+  TARVIK_FUZZ_CHECK(figures.ChecksumMismatches >= 0 && figures.ChecksumMismatches <= walk.heads);
+  // Bytes behind the last record: none when it reached the end of the data or beyond.
+  TARVIK_FUZZ_CHECK(figures.TrailingBytes == std::max<int64_t>(0, static_cast<int64_t>(size) - walk.end));
 
   auto holds = [](std::string_view text, char c) { return text.find(c) != std::string_view::npos; };
   const bool linesSplit = !holds(settings.nullText, '\r') && !holds(settings.nullText, '\n') &&
@@ -251,8 +294,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
     // A write refused in the middle of the run ends it: fewer records, fewer of their boxes.
     if (refused) {
       TARVIK_FUZZ_CHECK(cut.messages >= 1 && cut.messages <= walk.strayBytes + 1);
+    TARVIK_FUZZ_CHECK(cut.statistics.LineFailed);
     } else {
       TARVIK_FUZZ_CHECK(cut.messages == walk.strayBytes);
+      TARVIK_FUZZ_CHECK(!cut.statistics.LineFailed);
     }
     if (refused) {
       TARVIK_FUZZ_CHECK(cut.lastMessage == tarvik::WriteFailureMessage(cut.lines));

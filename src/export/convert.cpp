@@ -1,5 +1,7 @@
 #include "export/convert.h"
 
+#include <algorithm>
+
 #include "decode/elements.h"
 #include "decode/header.h"
 #include "decode/layout.h"
@@ -110,7 +112,9 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   }
   if (state.Statistics) {
     state.Statistics->LineFailed = lineFailed || failedAtClose;
-    if (!lineFailed) state.Statistics->TrailingBytes = state.DataSize - state.RecordStart;
+    // A last record cut off by the end of the data leaves no bytes behind it.
+    if (!lineFailed)
+      state.Statistics->TrailingBytes = std::max<int64_t>(0, state.DataSize - state.RecordStart);
   }
   FinishStatistics(state, firstLine, closed);
   return closed;

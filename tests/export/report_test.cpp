@@ -114,6 +114,17 @@ TEST_F(ReportTest, EachRunOfALoadCountsOnlyItsOwnLines) {
   EXPECT_TRUE(observer.Runs[1].UnknownElements.empty());
 }
 
+// A last record cut off by the end of the file used to be reported with a negative count of
+// bytes behind it (the data's end minus where the record's chain ended, past it).
+TEST_F(ReportTest, RecordCutOffByTheEndLeavesNoTrailingBytes) {
+  // The first record of kDamaged without the last two bytes of its element 116.
+  Load(std::vector<uint8_t>(kDamaged.begin(), kDamaged.begin() + 18), "ama/cut.ama");
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  ASSERT_EQ(observer.Runs.size(), 1u);
+  EXPECT_EQ(observer.Runs[0].RecordsWalked, 1);
+  EXPECT_EQ(observer.Runs[0].TrailingBytes, 0);
+}
+
 // A refused write and an output that cannot be opened are reported too, not dropped. Lines
 // go to the sink at the close of the run here (the buffer is larger than the data).
 TEST_F(ReportTest, FailuresOfTheOutputAreReported) {
