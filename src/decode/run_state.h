@@ -48,8 +48,9 @@ struct RunState {
   std::string OutputBaseName;      // output file name without folder and ".txt"
   std::string SingleFileBaseName;  // the picked file's name up to its first "."
 
-  // Settings in force. Folders are path prefixes in the platform's own path encoding;
-  // Delimiter and NullText are the settings file's bytes.
+  // Settings in force. Folders are path prefixes in UTF-8 on every system (on Windows the
+  // platform layer turns them into UTF-16 at each call; the settings file's CP1251 folder
+  // texts are decoded on the way in); Delimiter and NullText are the settings file's bytes.
   std::string AmaDir;
   std::string DestDir;
   char Delimiter = ',';

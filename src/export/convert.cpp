@@ -32,6 +32,16 @@ std::string WaitingForFileCaption(std::string_view path) {
   return "Файл " + std::string(path) + " занят другой загрузкой. Ожидание...";
 }
 
+void ReportUnconverted(RunState& state, const std::string& path, int64_t size,
+                       const std::string& why) {
+  if (!state.Observer) return;
+  ConversionStatistics run;
+  run.SourcePath = path;
+  run.SourceSize = size;
+  run.Error = why;
+  state.Observer->ConversionDone(run);
+}
+
 void ResetRunCounters(RunState& state) {
   state.LineCounter = 1;
   state.SingleFileMode = false;

@@ -25,6 +25,12 @@ void ResetRunCounters(RunState& state);
 // after an open failure.
 Status ConvertBuffer(RunState& state, Ui& ui);
 
+// Tells the run state's observer, if any, of an AMA file that a load found but did not
+// convert (it could not be opened or read, or it is too big): a report line with the file's
+// name and size, no records, and `why` as its error.
+void ReportUnconverted(RunState& state, const std::string& path, int64_t size,
+                       const std::string& why);
+
 // The caption of a run waiting for an output file that another run is writing.
 std::string WaitingForFileCaption(std::string_view path);
 

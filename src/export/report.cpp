@@ -73,7 +73,11 @@ std::string ReportLine(const ConversionStatistics& run) {
   AppendJsonString(line, run.SourcePath);
   line += ",\"size\":" + std::to_string(run.SourceSize);
   line += ",\"output\":";
-  AppendJsonString(line, run.OutputPath);
+  if (run.OutputPath.empty()) {
+    line += "null";  // the file was not converted
+  } else {
+    AppendJsonString(line, run.OutputPath);
+  }
   line += ",\"records\":" + std::to_string(run.RecordsWalked);
   line += ",\"lines\":" + std::to_string(run.LinesWritten);
   line += ",\"unknown_elements\":[";

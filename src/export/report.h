@@ -3,7 +3,9 @@
 //   {"file":"/ama/a.ama","size":1234,"output":"/out/05032006_1.txt","records":10,
 //    "lines":10,"unknown_elements":[{"record_start":96,"position":113,"id":99}],
 //    "checksum_mismatches":1,"trailing_bytes":5,"line_failed":false,"error":null}
-// "error" is the text of an output file that could not be opened or closed, else null.
+// "error" is the text of an output file that could not be opened or closed, else null. A
+// file that a load found but did not convert (it could not be read, or it is too big) has a
+// line too: "output" null, no records, and the reason in "error".
 #pragma once
 
 #include <memory>

@@ -35,17 +35,19 @@ Status WriteErrorFile(RunState& state, const std::string& shortDate) {
 }
 
 // Reads the entry at `path` whole into a fresh DataBuffer, reading at most `size` bytes.
-// False when it cannot be opened or read; nothing is then in DataBuffer.
-bool ReadEntry(RunState& state, const std::string& path, int64_t size) {
+// An error when it cannot be opened or read; nothing is then in DataBuffer.
+Status ReadEntry(RunState& state, const std::string& path, int64_t size) {
   std::unique_ptr<ReadOnlyFile> file;
-  if (!ReadOnlyFile::Open(path, &file).ok()) return false;
+  Status s = ReadOnlyFile::Open(path, &file);
+  if (!s.ok()) return s;
   std::unique_ptr<uint8_t[]> buffer;
   int64_t got = 0;
-  if (!ReadDataBuffer(*file, path, size, &buffer, &got).ok()) return false;
+  s = ReadDataBuffer(*file, path, size, &buffer, &got);
+  if (!s.ok()) return s;
   state.DataBuffer = std::move(buffer);
   state.DataSize = static_cast<int32_t>(got);
   state.DataPath = path;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -115,8 +117,9 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     const std::string path = pattern.Folder + entry.Name;
     if (entry.Size > kMaxDataSize) {
       ui.ShowMessage(TooBigMessage(path, entry.Size));
+      ReportUnconverted(state, path, entry.Size, TooBigMessage(path, entry.Size));
       skippedBytes += entry.Size;
-    } else if (ReadEntry(state, path, entry.Size)) {
+    } else if (Status read = ReadEntry(state, path, entry.Size); read.ok()) {
       BufferRelease release(state);
       Status s = ConvertBuffer(state, ui);
       if (!s.ok()) {
@@ -124,6 +127,9 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
         return s;
       }
       loadedBytes += state.DataSize;
+    } else {
+      // Not converted: the day ends with the size mismatch box; the report says why.
+      ReportUnconverted(state, path, entry.Size, read.message());
     }
     ui.SetProgressPosition(loadedBytes + skippedBytes);
     ui.ProcessPendingEvents();

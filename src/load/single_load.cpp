@@ -25,6 +25,7 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
     std::unique_ptr<ReadOnlyFile> file;
     Status s = ReadOnlyFile::Open(*chosen, &file);
     if (!s.ok()) {
+      ReportUnconverted(state, *chosen, 0, s.message());
       result->Error = s;
       return;
     }
@@ -32,12 +33,14 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
     const int64_t size = file->Size();
     if (size > kMaxDataSize) {
       ui.ShowMessage(TooBigMessage(*chosen, size));
+      ReportUnconverted(state, *chosen, size, TooBigMessage(*chosen, size));
       return;
     }
     std::unique_ptr<uint8_t[]> buffer;
     int64_t got = 0;
     s = ReadDataBuffer(*file, *chosen, size, &buffer, &got);
     if (!s.ok()) {
+      ReportUnconverted(state, *chosen, size, s.message());
       result->Error = s;
       return;
     }

@@ -94,17 +94,21 @@ TEST_F(ReportCliTest, FiguresOfAGeneratedFileWithKnownDamage) {
   EXPECT_EQ(dir.Read("report.jsonl"), expected + expected);
 }
 
-// One line per AMA file of a batch, each with its own lines, also for an empty file.
+// One line per AMA file of a batch, each with its own lines, also for an empty file; a found
+// entry that was not converted (a folder, a file too big) says why instead of vanishing.
 TEST_F(ReportCliTest, BatchGivesOneLinePerFile) {
   const DamagedFile damaged = MakeDamagedFile();
   dir.Write("ama/a20060305.ama", damaged.bytes);
   dir.Write("ama/b20060305.ama", "");
+  std::filesystem::create_directories(dir.path() / "ama" / "c20060305.ama");
+  dir.Write("ama/d20060305.ama", "");
+  std::filesystem::resize_file(dir.path() / "ama" / "d20060305.ama", uint64_t{3} << 30);
   testing::ProgramRun run = Run({"--date", "2006-03-05", "--report", "-"});
   EXPECT_EQ(run.exitCode, 3) << run.err;
   std::vector<std::string> lines;
   for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
     lines.push_back(run.out.substr(at, end - at));
-  ASSERT_EQ(lines.size(), 2u) << run.out;
+  ASSERT_EQ(lines.size(), 4u) << run.out;
   std::sort(lines.begin(), lines.end());
   EXPECT_NE(lines[0].find("a20060305.ama\",\"size\":" + std::to_string(damaged.bytes.size()) +
                           ",\"output\":" + Json(dir.Prefix() + "out/05032006_1.txt") +
@@ -116,6 +120,16 @@ TEST_F(ReportCliTest, BatchGivesOneLinePerFile) {
                           "\"checksum_mismatches\":0,\"trailing_bytes\":0,"),
             std::string::npos)
       << lines[1];
+  // The folder: the system's error, which names it.
+  EXPECT_NE(lines[2].find("c20060305.ama\",\"size\":0,\"output\":null,\"records\":0,"),
+            std::string::npos)
+      << lines[2];
+  EXPECT_EQ(lines[2].find(",\"error\":null}"), std::string::npos) << lines[2];
+  // The file too big: the text of its box.
+  EXPECT_NE(lines[3].find("d20060305.ama\",\"size\":3221225472,\"output\":null,"),
+            std::string::npos)
+      << lines[3];
+  EXPECT_NE(lines[3].find("(3221225472 байт)"), std::string::npos) << lines[3];
 }
 
 // A report that cannot be written is found out before anything is converted.
