@@ -57,6 +57,7 @@ struct ChainWalk {
   int64_t strayBytes = 0;
   std::vector<tarvik::UnknownElement> strays;
   int64_t end = 0;  // where the walk stopped: the byte after the last record
+  int64_t sumMismatches = 0;  // records whose last element 116 does not match its sum
 };
 
 ChainWalk WalkChain(const uint8_t* data, int64_t size) {
@@ -66,6 +67,7 @@ ChainWalk WalkChain(const uint8_t* data, int64_t size) {
   while (pos + layout::kHeadSize <= size) {
     ++walk.heads;
     const int64_t head = pos;
+    bool sumMismatch = false;
     const int64_t lengths = at(pos + layout::kHeadDigitLengths);
     const int64_t digits = (lengths >> 5) + (lengths & 0x1F);
     pos += layout::kHeadSize + (digits + 1) / 2;
@@ -81,6 +83,14 @@ ChainWalk WalkChain(const uint8_t* data, int64_t size) {
       } else {
         length = layout::FixedLength(static_cast<uint8_t>(id));
       }
+      if (id == layout::kChecksum) {
+        // The words from the head through byte 1 of the element, big-endian, modulo 65536.
+        uint32_t sum = 0;
+        for (int64_t i = head; i <= pos + 1; ++i)
+          sum += static_cast<uint32_t>(at(i) << ((i - head) % 2 == 0 ? 8 : 0));
+        const int64_t stored = at(pos + layout::kStoredSumAt) << 8 | at(pos + layout::kStoredSumAt + 1);
+        sumMismatch = (sum & 0xFFFF) != stored;
+      }
       if (length == 0) {
         if (id != layout::kRecordType && pos < size) {
           ++walk.strayBytes;
@@ -90,6 +100,7 @@ ChainWalk WalkChain(const uint8_t* data, int64_t size) {
       }
       pos += length;
     }
+    if (sumMismatch) ++walk.sumMismatches;
   }
   walk.end = pos;
   return walk;
@@ -195,7 +206,8 @@ Form FieldForm(int field) {  // field numbered from 1
   }
 }
 
-void CheckLine(std::string_view line, const Settings& settings) {
+// Checks the fields of one line; true when its checksum status (field 50) is "1".
+bool CheckLine(std::string_view line, const Settings& settings) {
   std::vector<std::string_view> fields;
   size_t start = 0;
   for (;;) {
@@ -219,6 +231,7 @@ void CheckLine(std::string_view line, const Settings& settings) {
   }
   // Field 11 is a nibble, fields 19 to 24 bytes and words.
   TARVIK_FUZZ_CHECK(fields[10].size() <= 2);
+  return fields[49] == "1";
 }
 
 int64_t CountLines(std::string_view file) {
@@ -262,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
     TARVIK_FUZZ_CHECK(figures.UnknownElements[i].Position == walk.strays[i].Position);
     TARVIK_FUZZ_CHECK(figures.UnknownElements[i].Id == walk.strays[i].Id);
   }
-  TARVIK_FUZZ_CHECK(figures.ChecksumMismatches >= 0 && figures.ChecksumMismatches <= walk.heads);
+  TARVIK_FUZZ_CHECK(figures.ChecksumMismatches == walk.sumMismatches);
   // Bytes behind the last record: none when it reached the end of the data or beyond.
   TARVIK_FUZZ_CHECK(figures.TrailingBytes == std::max<int64_t>(0, static_cast<int64_t>(size) - walk.end));
 
@@ -274,11 +287,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
                            !holds(kTextChars, settings.delimiter) && settings.delimiter != '\0';
   if (fieldsSplit) {
     std::string_view rest = full.file;
+    int64_t mismatches = 0;
     while (!rest.empty()) {
       size_t end = rest.find("\r\n");
-      CheckLine(rest.substr(0, end), settings);
+      if (CheckLine(rest.substr(0, end), settings)) ++mismatches;
       rest.remove_prefix(end + 2);
     }
+    TARVIK_FUZZ_CHECK(mismatches == walk.sumMismatches);
   }
 
   if (settings.diskFills && linesSplit) {
