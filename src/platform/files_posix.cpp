@@ -75,9 +75,10 @@ std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern) {
 
 Status ReadOnlyFile::Open(const std::string& path, std::unique_ptr<ReadOnlyFile>* file) {
   // O_NONBLOCK: a named pipe matching a day's mask would otherwise hold the open until some
-  // program writes into it. It changes nothing for regular files.
+  // program writes into it. Reads block again as usual once it is open.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Status::FromErrno(path, errno);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
@@ -141,12 +142,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
-  // As fopen for "r..." and "w...", but O_NONBLOCK: a named pipe in the file's place reads
-  // as empty, or cannot be written, at once, instead of holding the program in its open.
+  // As fopen for "r..." and "w...", but opened with O_NONBLOCK: a named pipe in the file's
+  // place reads as empty, or cannot be written, at once, instead of holding the program in
+  // its open. Reads and writes block again as usual once it is open.
   const bool write = mode[0] == 'w';
   const int flags = (write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return nullptr;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::FILE* f = ::fdopen(fd, mode);
   if (!f) {
     int err = errno;

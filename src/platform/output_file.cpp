@@ -85,10 +85,11 @@ class PosixSink : public OutputSink {
 class PosixOutput : public OutputOpener {
  public:
   Status OpenForAppend(const std::string& path, std::unique_ptr<OutputSink>* sink) override {
-    // O_NONBLOCK: a named pipe in the output's place fails at once (no program reads it)
-    // instead of holding the run in its open. It changes nothing for regular files.
+    // O_NONBLOCK: a named pipe in the output's place that no program reads fails at once
+    // instead of holding the run in its open. Writes block again as usual once it is open.
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return Status::FromErrno(path, errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       int err = errno;

@@ -10,8 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -327,6 +332,44 @@ TEST_F(LoadFaultTest, UnreadableEntriesAreSkipped) {
     }
     std::filesystem::remove_all(entry);
   }
+}
+
+// The open of a named pipe no longer waits for a reader, but one that a program reads (the
+// output handed on to another program) must still get every line, however far the writer
+// runs ahead of the reader.
+TEST_F(LoadFaultTest, NamedPipeWithReaderGetsEveryLine) {
+  ui.Days = 1;
+  const std::string lines = PutDayFile("x20060305.ama", MakeAmaFile(1, 2000));
+  ASSERT_GT(lines.size(), 4u << 16);  // several times what a pipe holds
+  const std::string pipe = dir.Prefix() + "out/05032006_1.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  // The reader is there before the batch opens the pipe; it reads until the batch has
+  // written and closed it.
+  const int readEnd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(readEnd, 0);
+  std::string got;
+  std::thread reader([&] {
+    char chunk[4096];
+    for (;;) {
+      ssize_t n = ::read(readEnd, chunk, sizeof chunk);
+      if (n > 0) {
+        got.append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 && !got.empty()) {
+        break;  // the writer has closed the pipe
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // no writer or no data yet
+      }
+    }
+    ::close(readEnd);
+  });
+  ::alarm(20);
+  LoadResult result = AmaLoadAll(state, ui);
+  ::alarm(0);
+  reader.join();
+  EXPECT_TRUE(result.Error.ok()) << result.Error.message();
+  EXPECT_TRUE(ui.Messages.empty());
+  EXPECT_EQ(got.size(), lines.size());
+  EXPECT_TRUE(got == lines);
 }
 
 // A day whose only match is a folder has no data: it is reported as not found.
