@@ -100,7 +100,13 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   tarvik::IgnoreFileSizeSignal();
 #ifdef _WIN32
+  // Texts are UTF-8; the status line redraws itself with "\r" and the VT erase sequence.
   SetConsoleOutputCP(CP_UTF8);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(err, &mode)) {
+    SetConsoleMode(err, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
 #endif
   return Run(argc, argv);
 }
