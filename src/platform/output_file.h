@@ -90,10 +90,11 @@ inline char* PutUnsignedAt(char* at, T value) {
     *at = static_cast<char>('0' + value);
     return at + 1;
   }
-  // The number of digits from the bit length: log10(2) is about 1233 / 4096, which gives the
-  // digits of the smallest number of that bit length, one less than those of the largest.
-  const int guess = static_cast<int>(std::bit_width(value) * 1233 >> 12);
-  const int digits = guess + (value >= kPowersOfTen[guess]);
+  // The number of digits by comparisons. Their branches are foreseen well (the fields of a
+  // file keep their sizes), so the position of the next field is known before this one's
+  // digits are: a count computed without branches would hold every later field up.
+  int digits = 2;
+  while (digits < 20 && value >= kPowersOfTen[digits]) ++digits;
   char* end = at + digits;
   char* p = end;
   while (value >= 100) {
@@ -132,6 +133,10 @@ inline char* PutDecimalAt(char* at, uint32_t value) { return detail::PutUnsigned
 // Most fields of a line are bytes (flags among them): their text comes from a table, with no
 // branch on the number of digits. REQUIRES: room for 4 characters at `at`.
 inline char* PutDecimalAt(char* at, uint8_t value) {
+  if (value < 10) {  // flags: the next field's position needs no table look-up
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
   const detail::ByteDecimal& text = detail::kByteDecimals[value];
   std::memcpy(at, text.Chars, 4);
   return at + text.Size;
