@@ -11,6 +11,7 @@
 
 #include "amagen/amagen.h"
 #include "decode/run_state.h"
+#include "decode/statistics.h"
 #include "export/convert.h"
 #include "platform/ui.h"
 
@@ -36,7 +37,15 @@ class QuietUi : public Ui {
   std::string ShortDateText(Date) override { return "05.01.2026"; }
 };
 
-void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix) {
+// The validation report's observer, keeping only what a report line would need.
+class CountingObserver : public ConversionObserver {
+ public:
+  void ConversionDone(const ConversionStatistics& run) override { records += run.RecordsWalked; }
+  int64_t records = 0;
+};
+
+// With `reported`, the run gathers the report's figures (tarvik-cli --report).
+void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix, bool reported) {
   amagen::Options options;
   options.Records = static_cast<int>(bench.range(0));
   options.Mix = mix;
@@ -53,6 +62,8 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix) {
   std::memcpy(state.DataBuffer.get(), file.Bytes.data(), file.Bytes.size());
   state.DataSize = static_cast<int32_t>(file.Bytes.size());
   QuietUi ui;
+  CountingObserver observer;
+  if (reported) state.Observer = &observer;
 
   // The output text keeps its memory from one run to the next, as a file's pages would:
   // the runs measure the conversion, not the growth of a string.
@@ -76,10 +87,13 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix) {
       static_cast<double>(text.size()) / static_cast<double>(lines);
 }
 
-BENCHMARK_CAPTURE(BM_ConvertBuffer, Realistic, amagen::MixKind::kRealistic)
+BENCHMARK_CAPTURE(BM_ConvertBuffer, Realistic, amagen::MixKind::kRealistic, false)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ConvertBuffer, Worst, amagen::MixKind::kWorst)
+BENCHMARK_CAPTURE(BM_ConvertBuffer, RealisticReported, amagen::MixKind::kRealistic, true)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertBuffer, Worst, amagen::MixKind::kWorst, false)
     ->Arg(50000)
     ->Unit(benchmark::kMillisecond);
 
