@@ -8,7 +8,18 @@ include(GNUInstallDirs)
 
 if(TARGET tarvik-cli)
   install(TARGETS tarvik-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/tarvik-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Manual pages are installed compressed, as Debian keeps them.
+  find_program(TARVIK_GZIP gzip)
+  if(TARVIK_GZIP)
+    set(manPage ${PROJECT_BINARY_DIR}/tarvik-cli.1.gz)
+    add_custom_command(OUTPUT ${manPage}
+                       COMMAND ${TARVIK_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/docs/tarvik-cli.1 > ${manPage}
+                       DEPENDS ${PROJECT_SOURCE_DIR}/docs/tarvik-cli.1 VERBATIM)
+    add_custom_target(tarvik_man ALL DEPENDS ${manPage})
+  else()
+    set(manPage ${PROJECT_SOURCE_DIR}/docs/tarvik-cli.1)
+  endif()
+  install(FILES ${manPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 if(TARGET tarvik)
   install(TARGETS tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

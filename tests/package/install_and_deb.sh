@@ -13,7 +13,7 @@ fail() { echo "package test: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-expected=(bin/tarvik-cli share/man/man1/tarvik-cli.1 share/doc/tarvik/README.md
+expected=(bin/tarvik-cli share/man/man1/tarvik-cli.1.gz share/doc/tarvik/README.md
           share/doc/tarvik/docs/format.md)
 if [ "$gui" = gui ]; then
   expected+=(bin/tarvik share/applications/tarvik.desktop
