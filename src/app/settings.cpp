@@ -48,15 +48,18 @@ bool ChooseFolder(RunState& state, SettingsGrid* grid, Ui& ui, size_t row,
 }
 
 // Writes every row of `grid`, each ended by CR LF, to `path`, created or emptied first.
-Status WriteSettingsText(const std::string& path, const SettingsGrid& grid) {
+// Errors name `shownPath`. `*created` tells whether the file could be opened at all.
+Status WriteSettingsText(const std::string& path, const std::string& shownPath,
+                         const SettingsGrid& grid, bool* created) {
   File f(OpenFile(path, "wb"));
-  if (!f) return Status::FromErrno(path, errno);
+  *created = f != nullptr;
+  if (!f) return Status::FromErrno(shownPath, errno);
   for (const std::string& line : grid.Lines) {
     if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() ||
         std::fwrite("\r\n", 1, 2, f.get()) != 2)
-      return Status::FromErrno(path, errno);
+      return Status::FromErrno(shownPath, errno);
   }
-  if (std::fclose(f.release()) != 0) return Status::FromErrno(path, errno);
+  if (std::fclose(f.release()) != 0) return Status::FromErrno(shownPath, errno);
   return Status::Ok();
 }
 
@@ -126,21 +129,24 @@ Status LoadSettings(const std::string& path, SettingsGrid* grid) {
 Status SaveSettings(const std::string& path, const SettingsGrid& grid) {
   // An existing settings file is replaced only once its new text is whole on the disk: the
   // text goes to a file beside it first, which then takes its place, so a full disk leaves
-  // the old settings as they were. Anything else (no file yet, a link, a device) is written
-  // in place, as it stands.
+  // the old settings as they were. Anything else (no file yet, a link, a device), and a
+  // folder that takes no new file beside it, is written in place, as it stands.
   std::error_code ignored;
   const std::filesystem::path target = PathOf(path);
-  const bool replace =
-      std::filesystem::symlink_status(target, ignored).type() == std::filesystem::file_type::regular;
-  const std::string writePath = replace ? path + std::string(kSettingsSaveSuffix) : path;
-  Status s = WriteSettingsText(writePath, grid);
-  if (replace) {
-    std::error_code renamed;
-    if (s.ok()) std::filesystem::rename(PathOf(writePath), target, renamed);
-    if (renamed) s = Status::Error(path + ": " + renamed.message());
-    if (!s.ok()) std::filesystem::remove(PathOf(writePath), ignored);
+  bool created = false;
+  if (std::filesystem::symlink_status(target, ignored).type() ==
+      std::filesystem::file_type::regular) {
+    const std::string beside = path + std::string(kSettingsSaveSuffix);
+    Status s = WriteSettingsText(beside, path, grid, &created);
+    if (created) {
+      std::error_code renamed;
+      if (s.ok()) std::filesystem::rename(PathOf(beside), target, renamed);
+      if (renamed) s = Status::Error(path + ": " + renamed.message());
+      if (!s.ok()) std::filesystem::remove(PathOf(beside), ignored);
+      return s;
+    }
   }
-  return s;
+  return WriteSettingsText(path, path, grid, &created);
 }
 
 SettingsGrid DefaultSettings(const std::string& exeDir) {

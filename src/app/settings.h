@@ -66,8 +66,9 @@ inline constexpr std::string_view kSettingsSaveSuffix = ".new";
 
 // Writes every row of `grid` to `path`, each line ended by CR LF, creating or replacing the
 // file whole. An existing regular file is replaced only by the whole new text: on an error
-// (which carries the system's text) it keeps its old text. A missing file, a link or a
-// device is written in place and may then be missing or cut short.
+// (which carries the system's text) it keeps its old text. A missing file, a link, a device,
+// or a file in a folder that takes no new file beside it, is written in place and may then
+// be missing or cut short.
 Status SaveSettings(const std::string& path, const SettingsGrid& grid);
 
 // The grid of a first start: "T:\transfer\", `exeDir`, "," and an empty NULL text.

@@ -89,8 +89,7 @@ TEST_F(SettingsFaultTest, RefusedSaveKeepsOldSettings) {
   ::signal(SIGXFSZ, SIG_DFL);
 
   EXPECT_FALSE(savedAtLimit);
-  ASSERT_EQ(ui.Errors.size(), 1u);
-  EXPECT_NE(ui.Errors[0].find(std::strerror(EFBIG)), std::string::npos) << ui.Errors[0];
+  EXPECT_EQ(ui.Errors, std::vector<std::string>{state.SettingsPath + ": " + std::strerror(EFBIG)});
   EXPECT_EQ(dir.Read("Sorvel.ini"), old);
   EXPECT_EQ(state.NullText, "NULL");  // not applied
   // Nothing of the failed save is left beside it.
@@ -104,6 +103,21 @@ TEST_F(SettingsFaultTest, RefusedSaveKeepsOldSettings) {
   EXPECT_EQ(state.NullText, std::string(200, 'x'));
   EXPECT_EQ(dir.Read("Sorvel.ini"),
             "a=/ama/\r\nb=/out/\r\nc=;\r\nd=" + std::string(200, 'x') + "\r\n");
+}
+
+// Where no file can be made beside the settings file (here a folder holds the name), the
+// save must still write the settings file itself, as it always did.
+TEST_F(SettingsFaultTest, SavesInPlaceWhenNothingCanBeMadeBesideIt) {
+  dir.Write("Sorvel.ini", "a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
+  std::filesystem::create_directory(state.SettingsPath + std::string(kSettingsSaveSuffix));
+  SettingsGrid grid;
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  grid.SetValue(kNullTextRow, "NULL");
+  EXPECT_TRUE(SaveAndApplySettings(state, &grid, ui));
+  EXPECT_TRUE(ui.Errors.empty());
+  EXPECT_EQ(dir.Read("Sorvel.ini"), "a=/ama/\r\nb=/out/\r\nc=;\r\nd=NULL\r\n");
+  EXPECT_EQ(state.NullText, "NULL");
+  EXPECT_TRUE(std::filesystem::is_directory(state.SettingsPath + std::string(kSettingsSaveSuffix)));
 }
 
 }  // namespace
