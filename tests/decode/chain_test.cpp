@@ -18,6 +18,33 @@ std::string Unknown(int64_t recordStart, int64_t readPos, int id) {
          std::to_string(readPos) + "\rЭлемент: " + std::to_string(id);
 }
 
+// A chain decoded from offset 0 of `bytes`: where it ends and which message it gives.
+struct ChainEnd {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int32_t end;    // ReadPos on return
+  int messageId;  // the identifier in the message, -1 for none
+};
+
+class ChainEndTest : public ElementChainTest {
+ protected:
+  template <size_t N>
+  void ExpectEnds(const ChainEnd (&cases)[N]) {
+    for (const ChainEnd& c : cases) {
+      SCOPED_TRACE(c.name);
+      ui.Messages.clear();
+      Chain(c.bytes);
+      EXPECT_EQ(state.ReadPos, c.end);
+      if (c.messageId < 0) {
+        EXPECT_TRUE(ui.Messages.empty());
+      } else {
+        ASSERT_EQ(ui.Messages.size(), 1u);
+        EXPECT_EQ(ui.Messages[0], Unknown(0, c.end, c.messageId));
+      }
+    }
+  }
+};
+
 // The message text is the user's only clue to a damaged file: four lines split by single
 // carriage returns, with the record's start, the byte's offset and its value in this order.
 TEST_F(ElementChainTest, UnknownIdentifierMessageText) {
@@ -46,14 +73,8 @@ TEST_F(ElementChainTest, UnknownIdentifierMessageText) {
 
 // Where the chain stops and whether the user is told: only a byte that is no identifier
 // before DataSize gives the message; 200 and the end of the data end the record silently.
-TEST_F(ElementChainTest, EndConditions) {
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    int32_t end;         // ReadPos on return
-    int messageId;       // the identifier in the message, -1 for none
-  };
-  const Case cases[] = {
+TEST_F(ChainEndTest, EndConditions) {
+  const ChainEnd cases[] = {
       {"200 at once", {0xC8, 0x66}, 0, -1},
       {"200 after an element",
        {
@@ -86,31 +107,14 @@ TEST_F(ElementChainTest, EndConditions) {
       {"identifier 213", {0xD5}, 0, 213},
       {"identifier 255", {0xFF}, 0, 255},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ui.Messages.clear();
-    Chain(c.bytes);
-    EXPECT_EQ(state.ReadPos, c.end);
-    if (c.messageId < 0) {
-      EXPECT_TRUE(ui.Messages.empty());
-    } else {
-      ASSERT_EQ(ui.Messages.size(), 1u);
-      EXPECT_EQ(ui.Messages[0], Unknown(0, c.end, c.messageId));
-    }
-  }
+  ExpectEnds(cases);
 }
 
 // Elements 118 and 119 carry their own length. A length of 0 used to leave ReadPos on the
 // same element for ever; now the element steps one byte, and its length byte ends the record
 // as any byte that is no identifier does.
-TEST_F(ElementChainTest, SelfSizedElementsAlwaysMoveOn) {
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> bytes;
-    int32_t end;
-    int messageId;  // -1 for none
-  };
-  const Case cases[] = {
+TEST_F(ChainEndTest, SelfSizedElementsAlwaysMoveOn) {
+  const ChainEnd cases[] = {
       {"118 length 0",
        {
            0x76, 0x00,  // 118, length 0
@@ -164,18 +168,7 @@ TEST_F(ElementChainTest, SelfSizedElementsAlwaysMoveOn) {
        },
        3, 0x12},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ui.Messages.clear();
-    Chain(c.bytes);
-    EXPECT_EQ(state.ReadPos, c.end);
-    if (c.messageId < 0) {
-      EXPECT_TRUE(ui.Messages.empty());
-    } else {
-      ASSERT_EQ(ui.Messages.size(), 1u);
-      EXPECT_EQ(ui.Messages[0], Unknown(0, c.end, c.messageId));
-    }
-  }
+  ExpectEnds(cases);
 }
 
 // Every identifier examined lets the window process its events once, so long records keep
