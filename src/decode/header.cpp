@@ -1,11 +1,28 @@
 #include "decode/header.h"
 
+#include <array>
+#include <cstring>
+
 #include "decode/bytes.h"
 #include "decode/digits.h"
 #include "decode/layout.h"
 #include "platform/ui.h"
 
 namespace tarvik {
+namespace {
+
+// The eight flag bytes of every byte value, bit 0 first: one copy of eight bytes splits a
+// flags byte of the head.
+constexpr auto kFlagBytes = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned k = 0; k < 8; ++k) table[b][k] = static_cast<uint8_t>((b >> k) & 1);
+  }
+  return table;
+}();
+static_assert(sizeof(RecordHeader::Flags11) == 8 && sizeof(RecordHeader::Flags12) == 8);
+
+}  // namespace
 
 void DecodeHeader(RunState& state, Ui& ui) {
   ui.ProcessPendingEvents();
@@ -21,10 +38,8 @@ void DecodeHeader(RunState& state, Ui& ui) {
   const uint8_t f11 = ReadU8(in, at + layout::kHeadFlags11);
   const uint8_t f12 = ReadU8(in, at + layout::kHeadFlags12);
   const uint8_t f13 = ReadU8(in, at + layout::kHeadFlags13);
-  for (int k = 0; k < 8; ++k) {
-    h.Flags11[k] = (f11 >> k) & 1;
-    h.Flags12[k] = (f12 >> k) & 1;
-  }
+  std::memcpy(h.Flags11, kFlagBytes[f11].data(), 8);
+  std::memcpy(h.Flags12, kFlagBytes[f12].data(), 8);
   h.Flags13[0] = f13 & 1;
   h.Flags13[1] = (f13 >> 1) & 1;
   h.Nibble14 = ReadU8(in, at + layout::kHeadNibble14) >> 4;

@@ -1,5 +1,6 @@
 #include "export/export_line.h"
 
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +20,46 @@ constexpr size_t kMaxLineWithoutNulls =
     decltype(CalledNumberSlot::Digits)::kCapacity + 2 * decltype(DateTimeSlot::DateText)::kCapacity +
     2 * decltype(DateTimeSlot::TimeText)::kCapacity + decltype(Number109Slot::Digits)::kCapacity +
     decltype(Number101Slot::Digits)::kCapacity;
+
+// Fields 25 to 37: the eight flags of head byte 11, then flags 0 and 2 to 5 of byte 12,
+// each "0" or "1" and a delimiter. Four flags are spread into one 8-byte word ("f;f;f;f;")
+// by shifts and masks instead of thirteen fields one by one. Flags other than 0 and 1 (a
+// record not made by the head's decoder) are written one by one, as decimal numbers.
+char* PutHeadFlags(char* p, const RecordHeader& h, char d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t f11;
+    uint64_t f12;
+    std::memcpy(&f11, h.Flags11, 8);
+    std::memcpy(&f12, h.Flags12, 8);
+    // Flags12 bytes 0 and 2 to 5 are written here; byte 1 is field 12, 6 and 7 are unused.
+    const uint64_t f12Written = f12 & 0x0000FFFFFFFF00FFull;
+    if (((f11 | f12Written) & 0xFEFEFEFEFEFEFEFEull) == 0) {
+      const uint64_t pattern =
+          (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
+      auto four = [&p, pattern](uint64_t x) {  // four flag bytes in the low 32 bits
+        x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+        x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+        x |= pattern;
+        std::memcpy(p, &x, 8);
+        p += 8;
+      };
+      four(f11 & 0xFFFFFFFFu);
+      four(f11 >> 32);
+      four((f12 & 0xFF) | (f12 >> 8 & 0xFFFFFF00u));
+      *p++ = static_cast<char>('0' + h.Flags12[5]);
+      *p++ = d;
+      return p;
+    }
+  }
+  auto decimal = [&p, d](uint8_t value) {
+    p = PutDecimalAt(p, value);
+    *p++ = d;
+  };
+  for (int k = 0; k < 8; ++k) decimal(h.Flags11[k]);
+  decimal(h.Flags12[0]);
+  for (int k = 2; k <= 5; ++k) decimal(h.Flags12[k]);
+  return p;
+}
 
 }  // namespace
 
@@ -110,9 +151,7 @@ bool WriteExportLine(RunState& state, Ui& ui) {
   decimal(r.Element114.Byte5);                                    // 22
   decimal(r.Element114.Word6);                                    // 23
   decimal(r.Element114.Byte8);                                    // 24
-  for (int k = 0; k < 8; ++k) decimal(h.Flags11[k]);              // 25-32
-  decimal(h.Flags12[0]);                                          // 33
-  for (int k = 2; k <= 5; ++k) decimal(h.Flags12[k]);             // 34-37
+  p = PutHeadFlags(p, h, d);                                      // 25-37
   decimal(r.Number101.Flag);                                      // 38
   text(r.Number101.Digits);                                       // 39
   decimal(r.EndTime.Flag);                                        // 40

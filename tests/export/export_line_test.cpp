@@ -182,6 +182,23 @@ TEST_F(ExportLineTest, AbsentElementsAndCauseFlag) {
        {{13, "3"}}},
       {"checksum mismatch", [](DecodedRecord& r) { r.Checksum = {116, 0, 0, '1'}; },
        {{50, "1"}}},
+      // Flags 25-37 are written four at a time: bits 1, 6 and 7 of byte 12 must stay out of
+      // fields 33-37, and the last flag (bit 5) must land in field 37.
+      {"flags 12 bits 1, 5, 6 and 7",
+       [](DecodedRecord& r) {
+         r.Header.Flags12[1] = r.Header.Flags12[5] = 1;
+         r.Header.Flags12[6] = r.Header.Flags12[7] = 1;
+       },
+       {{12, "1"}, {37, "1"}}},
+      // A flag that is neither 0 nor 1 (a record not made by the head's decoder) is still
+      // its decimal number, not a character of a spread pattern.
+      {"flags outside 0 and 1",
+       [](DecodedRecord& r) {
+         r.Header.Flags11[0] = 1;
+         r.Header.Flags11[7] = 12;
+         r.Header.Flags12[2] = 255;
+       },
+       {{25, "1"}, {32, "12"}, {34, "255"}}},
   };
   std::vector<std::string> blank(51, "0");
   blank[0] = "1";                                       // record index
