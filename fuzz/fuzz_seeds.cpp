@@ -114,6 +114,12 @@ void WriteMaskSeeds(const std::filesystem::path& folder) {
   seed("question", "?x*", "ax");
 }
 
+void WriteBatchSeeds(const std::filesystem::path& folder) {
+  WriteSeed(folder, "day", std::string("\0", 1) + "a_20060305_1.ama\nB20060305.AMA\n20060306.ama");
+  WriteSeed(folder, "all", "\x01x.ama\ny.AMA\nz.txt\n.ama");
+  WriteSeed(folder, "none", std::string("\0", 1) + "20060305.ama.txt\n20060305\nama");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,5 +132,6 @@ int main(int argc, char** argv) {
   WriteSettingsSeeds(root / "settings_fuzz");
   WriteCommandLineSeeds(root / "command_line_fuzz");
   WriteMaskSeeds(root / "mask_fuzz");
+  WriteBatchSeeds(root / "batch_fuzz");
   return 0;
 }

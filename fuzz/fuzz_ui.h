@@ -31,7 +31,7 @@ class FuzzUi : public Ui {
   void ProcessPendingEvents() override {
     ++EventCalls;
     TARVIK_FUZZ_CHECK(EventCalls <= eventLimit_);
-    TARVIK_FUZZ_CHECK(state_.ReadPos >= lastReadPos_);
+    TARVIK_FUZZ_CHECK(!CheckForward || state_.ReadPos >= lastReadPos_);
     lastReadPos_ = state_.ReadPos;
   }
   void ShowMessage(std::string_view text) override {
@@ -50,6 +50,8 @@ class FuzzUi : public Ui {
   void SetDayCount(int) override {}
   std::string ShortDateText(Date) override { return "05.03.2006"; }
 
+  // Off for loads of several files: each conversion run starts again at 0.
+  bool CheckForward = true;
   int64_t EventCalls = 0;
   int64_t Messages = 0;
   int64_t Errors = 0;

@@ -1,0 +1,143 @@
+// Fuzz target: the batch load of one day over a real folder whose file names come from the
+// input (the AMA folder is filled by others, over the network).
+//
+// Input: byte 0 bit 0 is the all-files switch; the rest is file names, one a line ("\n"),
+// at most 16 (names with "/" or a zero byte, "." and "..", and repeats are left out). Each
+// file holds one record whose index is its place in that list. Checks, for every input:
+// exactly the files whose names match the day's mask ("*20060305*.ama", letter case aside;
+// "*.ama" with the switch) are converted, each once; the day without such files is reported
+// as not found; no other box is shown.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "decode/run_state.h"
+#include "fuzz_ui.h"
+#include "load/batch_load.h"
+#include "platform/output_file.h"
+
+namespace tarvik::fuzzing {
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return text;
+}
+
+// The day's mask, said another way: the name ends in ".ama" and holds the day's date before
+// that ending.
+bool IsDayFile(const std::string& name, bool allFiles) {
+  const std::string n = Lower(name);
+  if (n.size() < 4 || n.compare(n.size() - 4, 4, ".ama") != 0) return false;
+  return allFiles || n.substr(0, n.size() - 4).find("20060305") != std::string::npos;
+}
+
+std::string HeadOnlyRecord(uint32_t index) {
+  const char head[16] = {
+      '\xC8', 0, 16,  // record type 200, length
+      static_cast<char>(index >> 24), static_cast<char>(index >> 16),
+      static_cast<char>(index >> 8), static_cast<char>(index),  // record index
+      0, 0, 0, 1,  // call id 1
+      0, 0, 0, 0,  // flags, nibble
+      0,           // no calling number digits
+  };
+  return std::string(head, sizeof head);
+}
+
+std::filesystem::path ScratchFolder() {
+  const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  return std::filesystem::path(base) / ("tarvik-batch-fuzz-" + std::to_string(::getpid()));
+}
+
+}  // namespace
+}  // namespace tarvik::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  using namespace tarvik;
+  using namespace tarvik::fuzzing;
+  if (size == 0) return 0;
+  static const std::filesystem::path scratch = ScratchFolder();
+  static const bool removedAtExit = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch, ignored);
+    });
+    return true;
+  }();
+  (void)removedAtExit;
+
+  const bool allFiles = input[0] & 1;
+  std::vector<std::string> names;
+  std::set<std::string> seen;
+  std::string name;
+  auto take = [&] {
+    if (!name.empty() && name != "." && name != ".." && name.size() <= 200 &&
+        name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
+        names.size() < 16 && seen.insert(name).second)
+      names.push_back(name);
+    name.clear();
+  };
+  for (size_t i = 1; i < size; ++i) {
+    if (input[i] == '\n') {
+      take();
+    } else {
+      name += static_cast<char>(input[i]);
+    }
+  }
+  take();
+
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+  std::filesystem::create_directories(scratch);
+  std::multiset<std::string> expected;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string path = (scratch / names[i]).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    TARVIK_FUZZ_CHECK(f != nullptr);
+    const std::string record = HeadOnlyRecord(static_cast<uint32_t>(i));
+    std::fwrite(record.data(), 1, record.size(), f);
+    std::fclose(f);
+    if (IsDayFile(names[i], allFiles)) expected.insert(std::to_string(i));
+  }
+
+  RunState state;
+  MemoryOutput files;
+  state.Output = &files;
+  state.AmaDir = scratch.string() + "/";
+  state.DestDir = "out/";
+  state.AllFilesMode = allFiles;
+  state.Today = [] { return Date{2006, 3, 7}; };
+  FuzzUi ui(state, 1 << 20);
+  ui.CheckForward = false;
+  const LoadResult result = AmaLoadAll(state, ui);
+  TARVIK_FUZZ_CHECK(result.Started && result.Error.ok());
+  TARVIK_FUZZ_CHECK(result.LinesWritten == static_cast<int64_t>(expected.size()));
+
+  std::multiset<std::string> got;
+  for (const auto& [path, text] : files.Files) {
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find("\r\n", at);
+      TARVIK_FUZZ_CHECK(end != std::string::npos);
+      got.insert(text.substr(at, text.find(',', at) - at));
+      at = end + 2;
+    }
+  }
+  TARVIK_FUZZ_CHECK(got == expected);
+  if (expected.empty()) {
+    TARVIK_FUZZ_CHECK(ui.Messages == 1 && ui.LastMessage == NotFoundMessage("05.03.2006"));
+  } else {
+    TARVIK_FUZZ_CHECK(ui.Messages == 0);
+    TARVIK_FUZZ_CHECK(files.Files.size() == 1);
+    TARVIK_FUZZ_CHECK(files.Files.begin()->first ==
+                      (allFiles ? "out/07032006.txt" : "out/05032006_1.txt"));
+  }
+  return 0;
+}
