@@ -29,16 +29,30 @@ inline uint8_t ReadU8(const DataBytes& in, int64_t pos) {
              : 0;
 }
 
-inline uint16_t ReadU16Be(const DataBytes& in, int64_t pos) {
+// The same reads for a span the caller has proved inside the data (DataBytes::Holds): each
+// byte is one load, with no check. Only the element and head decoders use it, after one
+// Holds over the farthest byte their kind can read.
+struct InsideBytes {
+  const uint8_t* Data;
+};
+
+inline uint8_t ReadU8(const InsideBytes& in, int64_t pos) {
+  return in.Data[static_cast<size_t>(pos)];
+}
+
+template <typename In>
+inline uint16_t ReadU16Be(const In& in, int64_t pos) {
   return static_cast<uint16_t>(ReadU8(in, pos) << 8 | ReadU8(in, pos + 1));
 }
 
-inline uint32_t ReadU24Be(const DataBytes& in, int64_t pos) {
+template <typename In>
+inline uint32_t ReadU24Be(const In& in, int64_t pos) {
   return static_cast<uint32_t>(ReadU8(in, pos)) << 16 |
          static_cast<uint32_t>(ReadU8(in, pos + 1)) << 8 | ReadU8(in, pos + 2);
 }
 
-inline uint32_t ReadU32Be(const DataBytes& in, int64_t pos) {
+template <typename In>
+inline uint32_t ReadU32Be(const In& in, int64_t pos) {
   return static_cast<uint32_t>(ReadU8(in, pos)) << 24 | ReadU24Be(in, pos + 1);
 }
 

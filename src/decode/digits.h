@@ -45,8 +45,8 @@ inline constexpr auto kDigitPairTexts = [] {
 // Decodes the n digits stored from `offset` into `out`, cut at its capacity. Reads only;
 // the caller consumes DigitBytes(n) bytes whatever the text's length. For an odd n only the
 // first character of the last byte's text is taken.
-template <size_t N>
-void DecodeDigits(const DataBytes& in, int64_t offset, int n, Text<N>* out) {
+template <typename In, size_t N>
+void DecodeDigits(const In& in, int64_t offset, int n, Text<N>* out) {
   out->Clear();
   const int pairs = n / 2;  // the bytes whose whole text is taken
   int i = 0;

@@ -85,7 +85,8 @@ char* PutFraction(char* p, uint8_t b) {
 }
 
 // "DD.MM.YYYY hh:mm:ss" of the six bytes y, mo, d, h, mi, s from `at`.
-char* PutServiceDateTime(char* p, const DataBytes& in, int64_t at) {
+template <typename In>
+char* PutServiceDateTime(char* p, const In& in, int64_t at) {
   p = PutTwoDigit(p, ReadU8(in, at + 2));
   *p++ = '.';
   p = PutTwoDigit(p, ReadU8(in, at + 1));
@@ -105,7 +106,8 @@ void WriteText(Text<N>* out, Put put) {
   out->Size = static_cast<uint8_t>(put(out->Chars) - out->Chars);
 }
 
-void DecodeDateTime(const DataBytes& in, DateTimeSlot* slot, int64_t at) {
+template <typename In>
+void DecodeDateTime(const In& in, DateTimeSlot* slot, int64_t at) {
   using namespace layout;
   slot->Id = ReadU8(in, at);
   WriteText(&slot->DateText, [&](char* p) {
@@ -127,12 +129,13 @@ void DecodeDateTime(const DataBytes& in, DateTimeSlot* slot, int64_t at) {
   slot->Flag = ReadU8(in, at + kTimeFlag) & 1;
 }
 
-template <size_t N>
-void DecodeServiceDateTime(Text<N>* out, const DataBytes& in, int64_t at) {
+template <typename In, size_t N>
+void DecodeServiceDateTime(Text<N>* out, const In& in, int64_t at) {
   WriteText(out, [&](char* p) { return PutServiceDateTime(p, in, at); });
 }
 
-void DecodeNineBytes(const DataBytes& in, NineByteSlot* slot, int64_t at) {
+template <typename In>
+void DecodeNineBytes(const In& in, NineByteSlot* slot, int64_t at) {
   using namespace layout;
   slot->Id = ReadU8(in, at);
   slot->Word1 = ReadU16Be(in, at + kWord1At);
@@ -142,12 +145,14 @@ void DecodeNineBytes(const DataBytes& in, NineByteSlot* slot, int64_t at) {
   slot->Byte8 = ReadU8(in, at + kByte8At);
 }
 
-void DecodeOneByte(const DataBytes& in, OneByteSlot* slot, int64_t at) {
+template <typename In>
+void DecodeOneByte(const In& in, OneByteSlot* slot, int64_t at) {
   slot->Id = ReadU8(in, at);
   slot->Byte1 = ReadU8(in, at + layout::kByte1At);
 }
 
-void DecodeTwoBytes(const DataBytes& in, TwoByteSlot* slot, int64_t at) {
+template <typename In>
+void DecodeTwoBytes(const In& in, TwoByteSlot* slot, int64_t at) {
   slot->Id = ReadU8(in, at);
   slot->Byte1 = ReadU8(in, at + layout::kByte1At);
   slot->Byte2 = ReadU8(in, at + layout::kByte2At);
@@ -245,8 +250,10 @@ uint16_t RecordChecksum(const RunState& state, int64_t p) {
 namespace {
 
 // DecodeElement with the data already taken: the chain below takes it once per record and
-// has this inlined into its loop.
-inline void DecodeElementIn(RunState& s, const DataBytes in, uint8_t id) {
+// has this inlined into its loop, reading through InsideBytes when the element's farthest
+// possible byte lies inside the data.
+template <typename In>
+inline void DecodeElementIn(RunState& s, const In in, uint8_t id) {
   using namespace layout;
   DecodedRecord& r = s.CallRecord;
   const int64_t at = s.ReadPos;
@@ -398,6 +405,12 @@ inline void DecodeElementIn(RunState& s, const DataBytes in, uint8_t id) {
   s.ReadPos = static_cast<int32_t>(at + length);
 }
 
+// The bytes from an element's identifier through the farthest byte its decoder can read: a
+// digit string of 255 digits behind 119's three bytes is the farthest (every other kind
+// reads less).
+constexpr int64_t kMaxElementReach = layout::k119DigitsAt + DigitBytes(255);
+static_assert(kMaxElementReach >= layout::kServiceValueAt + 4);
+
 }  // namespace
 
 void DecodeElement(RunState& s, uint8_t id) { DecodeElementIn(s, DataBytes(s), id); }
@@ -413,7 +426,11 @@ void DecodeElements(RunState& state, Ui& ui) {
     ui.ProcessPendingEvents();
     const uint8_t id = ReadU8(in, state.ReadPos);
     if (layout::IsElementId(id)) {
-      DecodeElementIn(state, in, id);
+      if (in.Holds(state.ReadPos, kMaxElementReach)) {
+        DecodeElementIn(state, InsideBytes{in.Data}, id);
+      } else {
+        DecodeElementIn(state, in, id);
+      }
       continue;
     }
     if (id != layout::kRecordType && state.ReadPos < state.DataSize) {

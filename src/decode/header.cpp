@@ -22,14 +22,12 @@ constexpr auto kFlagBytes = [] {
 }();
 static_assert(sizeof(RecordHeader::Flags11) == 8 && sizeof(RecordHeader::Flags12) == 8);
 
-}  // namespace
+// The farthest a head reaches: 16 bytes and the digits of the longest area code (7) and
+// number (31) its lengths byte can give.
+constexpr int64_t kMaxHeadReach = layout::kHeadDigits + DigitBytes(7 + 31);
 
-void DecodeHeader(RunState& state, Ui& ui) {
-  ui.ProcessPendingEvents();
-  state.RecordStart = state.ReadPos;
-  state.ChecksumProgress = RunState::ChecksumSums{};
-  const int64_t at = state.ReadPos;
-  const DataBytes in(state);
+template <typename In>
+void DecodeHeadAt(RunState& state, const In in, int64_t at) {
   RecordHeader& h = state.CallRecord.Header;
   h.RecordType = ReadU8(in, at + layout::kHeadType);
   h.RecordLength = ReadU16Be(in, at + layout::kHeadLength);
@@ -49,6 +47,22 @@ void DecodeHeader(RunState& state, Ui& ui) {
   const int n = h.AreaCodeLength + h.NumberLength;
   DecodeDigits(in, at + layout::kHeadDigits, n, &h.CallingNumber);
   state.ReadPos = static_cast<int32_t>(at + layout::kHeadDigits + DigitBytes(n));
+}
+
+}  // namespace
+
+void DecodeHeader(RunState& state, Ui& ui) {
+  ui.ProcessPendingEvents();
+  state.RecordStart = state.ReadPos;
+  state.ChecksumProgress = RunState::ChecksumSums{};
+  const int64_t at = state.ReadPos;
+  const DataBytes in(state);
+  // A head wholly inside the data, as in every sound file, is read without a check per byte.
+  if (in.Holds(at, kMaxHeadReach)) {
+    DecodeHeadAt(state, InsideBytes{in.Data}, at);
+  } else {
+    DecodeHeadAt(state, in, at);
+  }
 }
 
 }  // namespace tarvik
