@@ -52,8 +52,7 @@ std::string HeadOnlyRecord(uint32_t index) {
 }
 
 std::filesystem::path ScratchFolder() {
-  const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return std::filesystem::path(base) / ("tarvik-batch-fuzz-" + std::to_string(::getpid()));
+  return std::filesystem::path(ScratchBase()) / ("tarvik-batch-fuzz-" + std::to_string(::getpid()));
 }
 
 }  // namespace
@@ -64,14 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   using namespace tarvik::fuzzing;
   if (size == 0) return 0;
   static const std::filesystem::path scratch = ScratchFolder();
-  static const bool removedAtExit = [] {
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(scratch, ignored);
-    });
-    return true;
-  }();
-  (void)removedAtExit;
 
   const bool allFiles = input[0] & 1;
   std::vector<std::string> names;

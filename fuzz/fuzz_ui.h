@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "decode/run_state.h"
 #include "platform/ui.h"
 
@@ -21,6 +23,15 @@ namespace tarvik::fuzzing {
       std::abort();                                                                      \
     }                                                                                    \
   } while (0)
+
+// The folder for the files a target writes while it runs: TARVIK_FUZZ_SCRATCH (scripts/fuzz
+// makes one in memory and removes it afterwards), else /dev/shm or /tmp. In memory where it
+// can be, since a file replaced by a rename is written out to the disk at once on some file
+// systems, which would make each run wait for the disk.
+inline std::string ScratchBase() {
+  if (const char* folder = std::getenv("TARVIK_FUZZ_SCRATCH")) return folder;
+  return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
 
 class FuzzUi : public Ui {
  public:

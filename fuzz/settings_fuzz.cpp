@@ -49,11 +49,8 @@ std::string ValueOf(const std::vector<std::string>& lines, size_t row) {
   return eq == std::string::npos ? lines[row] : lines[row].substr(eq + 1);
 }
 
-// In memory where the system offers it: a file replaced by a rename is written out to the
-// disk at once on some file systems, which would make each run wait for the disk.
 std::string ScratchPath(const char* name) {
-  const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  return std::string(folder) + "/tarvik-settings-fuzz-" + std::to_string(::getpid()) + "-" + name;
+  return ScratchBase() + "/tarvik-settings-fuzz-" + std::to_string(::getpid()) + "-" + name;
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
@@ -83,14 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(input), size);
   static const std::string loadPath = ScratchPath("load.ini");
   static const std::string savePath = ScratchPath("save.ini");
-  static const bool removedAtExit = [] {
-    std::atexit([] {
-      ::unlink(loadPath.c_str());
-      ::unlink(savePath.c_str());
-    });
-    return true;
-  }();
-  (void)removedAtExit;
 
   // Reading.
   std::vector<std::string> expected = LinesOf(bytes);
