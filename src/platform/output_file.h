@@ -90,11 +90,11 @@ inline char* PutUnsignedAt(char* at, T value) {
     *at = static_cast<char>('0' + value);
     return at + 1;
   }
-  // The number of digits by comparisons. Their branches are foreseen well (the fields of a
-  // file keep their sizes), so the position of the next field is known before this one's
-  // digits are: a count computed without branches would hold every later field up.
-  int digits = 2;
-  while (digits < 20 && value >= kPowersOfTen[digits]) ++digits;
+  // The number of digits from the bit width: bits * 1233 / 4096 is the digit count less one
+  // of the smallest number of that width, or one too many, which a single comparison with
+  // the power of ten tells apart.
+  const int log10 = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
+  const int digits = log10 + 1 - (value < static_cast<T>(kPowersOfTen[log10]));
   char* end = at + digits;
   char* p = end;
   while (value >= 100) {

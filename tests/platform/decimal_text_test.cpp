@@ -25,6 +25,12 @@ TEST(DecimalTextTest, PowersOfTenAndTheirNeighbours) {
     values.insert(values.end(), {power - 1, power, power + 1});
     if (power == 10000000000000000000ull) break;
   }
+  // The digit count is estimated from the bit width: the estimate changes at every power
+  // of two, where a wrong factor would show.
+  for (int bits = 1; bits < 64; ++bits) {
+    const uint64_t power = uint64_t{1} << bits;
+    values.insert(values.end(), {power - 1, power, power + 1});
+  }
   for (uint64_t v : values) {
     SCOPED_TRACE(v);
     EXPECT_EQ(Text(v), std::to_string(v));
