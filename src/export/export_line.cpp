@@ -21,6 +21,25 @@ constexpr size_t kMaxLineWithoutNulls =
     2 * decltype(DateTimeSlot::TimeText)::kCapacity + decltype(Number109Slot::Digits)::kCapacity +
     decltype(Number101Slot::Digits)::kCapacity;
 
+// Copies `n` bytes: a text of up to 16 (NullText is a few characters) by two overlapping
+// moves of fixed size, which read and write only inside the text's bytes; a call of memcpy
+// costs more than such a copy.
+inline void CopyShort(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
+
 // Fields 25 to 37: the eight flags of head byte 11, then flags 0 and 2 to 5 of byte 12,
 // each "0" or "1" and a delimiter. Four flags are spread into one 8-byte word ("f;f;f;f;")
 // by shifts and masks instead of thirteen fields one by one. Flags other than 0 and 1 (a
@@ -101,7 +120,7 @@ bool WriteExportLine(RunState& state, Ui& ui) {
     *p++ = d;
   };
   auto bytes = [&p, d](std::string_view text) {
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    CopyShort(p, text.data(), text.size());
     p += text.size();
     *p++ = d;
   };

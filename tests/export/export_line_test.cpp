@@ -264,6 +264,21 @@ TEST_F(ExportLineTest, DelimiterAndNullTextAsTheyStand) {
   }
 }
 
+// NullText is copied by moves of fixed size chosen by its length: every length from 1 to 40
+// (each move's seam, 3/4, 7/8, 16/17) must come out whole, each character in its place.
+TEST_F(ExportLineTest, NullTextOfEveryLength) {
+  for (int n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    std::string nullText;
+    for (int i = 0; i < n; ++i) nullText += static_cast<char>('A' + i % 26);
+    state.NullText = nullText;
+    std::vector<std::string> expected(51, "0");
+    for (int f : {3, 5, 6, 14, 39}) expected[f - 1] = "";
+    for (int f : {4, 8, 9, 15, 16, 17, 18}) expected[f - 1] = nullText;
+    EXPECT_EQ(WriteLine(), Join(expected, ';'));
+  }
+}
+
 // Each successful line counts once in LineCounter, over the lines of a load.
 TEST_F(ExportLineTest, CountsEveryLine) {
   std::unique_ptr<OutputSink> sink;
