@@ -196,17 +196,36 @@ void SumHighLowBytes(const uint8_t* bytes, int64_t count, uint32_t* high, uint32
   };
   int64_t j = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    while (count - j >= 8) {
-      uint64_t highLanes = 0;
-      uint64_t lowLanes = 0;
-      for (int64_t n = 0; n < kWordsPerFold && count - j >= 8; ++n, j += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + j, 8);
-        highLanes += word & kLowHalves;
-        lowLanes += word >> 8 & kLowHalves;
-      }
-      *high += fold(highLanes);
-      *low += fold(lowLanes);
+    if (count >= 8) {
+      // The last count % 8 bytes are taken from the word that ends with them, shifted so
+      // that they come first (its first byte, at a distance of a multiple of 8, a high
+      // byte), into the lanes of the last group: 257 words of at most 255 still fit a lane.
+      const int64_t words = count / 8;
+      const int64_t rest = count % 8;
+      int64_t done = 0;
+      do {
+        const int64_t group = std::min(words - done, kWordsPerFold);
+        const uint8_t* at = bytes + done * 8;
+        uint64_t highLanes = 0;
+        uint64_t lowLanes = 0;
+        for (int64_t n = 0; n < group; ++n, at += 8) {
+          uint64_t word;
+          std::memcpy(&word, at, 8);
+          highLanes += word & kLowHalves;
+          lowLanes += word >> 8 & kLowHalves;
+        }
+        done += group;
+        if (done == words && rest > 0) {
+          uint64_t word;
+          std::memcpy(&word, bytes + count - 8, 8);
+          word >>= 8 * (8 - rest);
+          highLanes += word & kLowHalves;
+          lowLanes += word >> 8 & kLowHalves;
+        }
+        *high += fold(highLanes);
+        *low += fold(lowLanes);
+      } while (done < words);
+      return;
     }
   }
   for (; j + 1 < count; j += 2) {
