@@ -65,11 +65,20 @@ char* PutTwoDigit(char* p, unsigned b) {
   return p + 2;
 }
 
+// The four digits of every year 2000 + b.
+constexpr auto kYearTexts = [] {
+  std::array<std::array<char, 4>, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned y = 2000u + b;
+    table[b] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
+  }
+  return table;
+}();
+
 char* PutYear(char* p, uint8_t b) {
-  unsigned y = 2000u + b;
-  *p++ = static_cast<char>('0' + y / 1000);
-  *p++ = static_cast<char>('0' + y / 100 % 10);
-  return PutTwoDigit(p, y % 100);
+  std::memcpy(p, kYearTexts[b].data(), 4);
+  return p + 4;
 }
 
 char* PutFraction(char* p, uint8_t b) {
