@@ -2,6 +2,7 @@
 // are the digits, 11 is "*", 12 is "#"; 10, 13, 14 and 15 stand for no character.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -47,16 +48,20 @@ inline constexpr auto kDigitPairTexts = [] {
 // first character of the last byte's text is taken.
 template <typename In, size_t N>
 void DecodeDigits(const In& in, int64_t offset, int n, Text<N>* out) {
-  out->Clear();
   const int pairs = n / 2;  // the bytes whose whole text is taken
+  // The first N / 2 bytes' texts always fit (after i bytes the text holds at most 2 * i
+  // characters), so each is copied whole (both characters, the length then counting only
+  // its own), with no check per character and the length kept in a register.
+  const int whole = std::min(pairs, static_cast<int>(N / 2));
+  char* const chars = out->Chars;
+  size_t size = 0;
   int i = 0;
-  // While two more characters fit, each byte's text is copied whole (both characters, the
-  // length then counting only its own): no check per character.
-  for (; i < pairs && size_t{out->Size} + 2 <= N; ++i) {
+  for (; i < whole; ++i) {
     const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + i)];
-    std::memcpy(out->Chars + out->Size, t.Chars, 2);
-    out->Size = static_cast<uint8_t>(out->Size + t.Size);
+    std::memcpy(chars + size, t.Chars, 2);
+    size += t.Size;
   }
+  out->Size = static_cast<uint8_t>(size);
   // Near the capacity, character by character. Once the text is full the remaining digits
   // would be dropped anyway, so they are not read.
   for (; i < pairs && out->Size < N; ++i) {

@@ -42,6 +42,9 @@ TEST(DecodeDigitsTest, CountsNibblesAndCapacity) {
   const std::vector<uint8_t> twenty11(20, 0x11);
   std::vector<uint8_t> rising;  // 0x01 0x23 0x45 ... : the digits 0 to 9 over and over
   for (int i = 0; i < 25; ++i) rising.push_back(static_cast<uint8_t>((2 * i % 10) << 4 | (2 * i + 1) % 10));
+  std::vector<uint8_t> sixteenEmptyThenOnes(16, 0xAF);  // 0xAF: neither nibble a character
+  sixteenEmptyThenOnes.insert(sixteenEmptyThenOnes.end(), 20, 0x11);
+  const std::vector<uint8_t> fortyOnes1A(40, 0x1A);  // "1" each
   const Case cases[] = {
       {"no digits", {0x12}, 0, 32, ""},
       {"even count", {0x12, 0x34}, 4, 32, "1234"},
@@ -59,6 +62,12 @@ TEST(DecodeDigitsTest, CountsNibblesAndCapacity) {
        "0123456789012345678901234567890123456789"},
       {"39 digits into 40 keep all", rising, 39, 40,
        "012345678901234567890123456789012345678"},
+      // Bytes of short texts: the text is not full after capacity / 2 bytes, the rest
+      // must still be taken up to the capacity.
+      {"16 empty bytes, then 40 digits cut at 32", sixteenEmptyThenOnes, 72, 32,
+       std::string(32, '1')},
+      {"one-character bytes cut at 32", fortyOnes1A, 80, 32, std::string(32, '1')},
+      {"one-character bytes, 39 of them into 40", fortyOnes1A, 77, 40, std::string(39, '1')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
