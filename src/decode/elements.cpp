@@ -36,11 +36,11 @@ const std::string_view kFailureCauseTable[16] = {
 namespace {
 
 // The text rules of dates and times. Their texts always fit their slots (a date 10 of 10
-// characters, a time at most 11 of 12, a service date-time 19 of 20), so the rules write
+// characters, a time at most 12 of 12, a service date-time 19 of 20), so the rules write
 // straight into the characters of the slot's text, without a capacity check per character;
 // WriteText sets the length afterwards.
 constexpr size_t kDateChars = 10;
-constexpr size_t kMaxTimeChars = 11;
+constexpr size_t kMaxTimeChars = 12;  // "hh:mm:ss." and a fraction of three
 constexpr size_t kServiceDateTimeChars = 19;
 static_assert(decltype(DateTimeSlot::DateText)::kCapacity >= kDateChars);
 static_assert(decltype(DateTimeSlot::TimeText)::kCapacity >= kMaxTimeChars);
@@ -81,16 +81,34 @@ char* PutYear(char* p, uint8_t b) {
   return p + 4;
 }
 
-char* PutFraction(char* p, uint8_t b) {
-  // b * 100 cut to its first three characters: 0 -> "0", 1-9 -> "b00", 10-99 -> "b0",
-  // 100-255 -> "b".
-  if (b == 0) {
-    *p++ = '0';
-    return p;
+// The fraction text of every byte value: b * 100 cut to its first three characters,
+// 0 -> "0", 1-9 -> "b00", 10-99 -> "b0", 100-255 -> "b"; three characters and a length.
+struct FractionTextChars {
+  char Chars[3];
+  uint8_t Size;
+};
+constexpr auto kFractionTexts = [] {
+  std::array<FractionTextChars, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    FractionTextChars& t = table[b];
+    if (b == 0) {
+      t.Chars[t.Size++] = '0';
+      continue;
+    }
+    unsigned v = b < 10 ? b * 100u : b < 100 ? b * 10u : b;
+    t.Chars[t.Size++] = static_cast<char>('0' + v / 100);
+    t.Chars[t.Size++] = static_cast<char>('0' + v / 10 % 10);
+    t.Chars[t.Size++] = static_cast<char>('0' + v % 10);
   }
-  unsigned v = b < 10 ? b * 100u : b < 100 ? b * 10u : b;
-  *p++ = static_cast<char>('0' + v / 100);
-  return PutTwoDigit(p, v % 100);
+  return table;
+}();
+
+char* PutFraction(char* p, uint8_t b) {
+  // All three characters are copied (the time's text has room for them); the length says
+  // how many belong to the text.
+  const FractionTextChars& t = kFractionTexts[b];
+  std::memcpy(p, t.Chars, 3);
+  return p + t.Size;
 }
 
 // "DD.MM.YYYY hh:mm:ss" of the six bytes y, mo, d, h, mi, s from `at`.
