@@ -315,7 +315,7 @@ void OutputWriter::Grow(size_t size) {
   capacity_ = capacity;
 }
 
-Status OutputWriter::EndLine() {
+Status OutputWriter::EndLineAndFlush() {
   if (writeFailed_) {
     size_ = lineStart_;
     return failure_;

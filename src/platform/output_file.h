@@ -176,7 +176,18 @@ class OutputWriter {
 
   // Ends the line being composed with CR LF. On a refused write the status is an error,
   // the line is not taken, and LinesLost() tells how many earlier lines did not reach the file.
-  Status EndLine();
+  Status EndLine() {
+    // The usual case inline: the line fits, the buffer is not full yet and nothing failed.
+    if (!writeFailed_ && capacity_ - size_ >= 2 && size_ + 2 < bufferSize_) {
+      buffer_[size_] = '\r';
+      buffer_[size_ + 1] = '\n';
+      size_ += 2;
+      lineEnds_.push_back(size_);
+      lineStart_ = size_;
+      return Status::Ok();
+    }
+    return EndLineAndFlush();
+  }
 
   // Writes what the buffer holds and closes the file. A write refused here is reported as by
   // EndLine (WriteFailed() turns true); a write refused earlier is not reported again.
@@ -187,6 +198,7 @@ class OutputWriter {
   int64_t LinesLost() const { return linesLost_; }
 
  private:
+  Status EndLineAndFlush();  // EndLine when the buffer fills, grows, or a write failed
   Status Flush();
   void Grow(size_t size);
 
