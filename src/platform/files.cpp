@@ -4,6 +4,12 @@
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+
+#include <cstdint>
+#endif
+
 namespace tarvik {
 
 bool IsPathSeparator(char c) {
@@ -62,6 +68,18 @@ Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
   const size_t room = static_cast<size_t>(size) + 1;
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[room]);
   if (!bytes) return Status::FromErrno(path, ENOMEM);
+#ifdef __linux__
+  // A large file is read into fresh memory, which the system hands out page by page as the
+  // read touches it: in pages of 2 MiB where it can, rather than of 4 KiB, that is 512 times
+  // fewer of these faults. Only a hint; the read works the same when it is not taken.
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (room >= 4 * kHugePage) {
+    const auto begin = reinterpret_cast<uintptr_t>(bytes.get());
+    const uintptr_t from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = (begin + room) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
+#endif
   Status s = file.ReadAll(bytes.get(), size, got);
   if (!s.ok()) return s;
   std::memset(bytes.get() + *got, 0, room - static_cast<size_t>(*got));
