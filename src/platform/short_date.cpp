@@ -5,7 +5,11 @@
 #include <cstring>
 #include <ctime>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/wide_text.h"
+#else
 #include <langinfo.h>
 #include <locale.h>
 #endif
@@ -14,7 +18,17 @@ namespace tarvik {
 
 std::string LocalShortDate(Date date) {
   char text[64];
-#ifndef _WIN32
+#ifdef _WIN32
+  // The short date format of the user's regional settings.
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(date.Year);
+  st.wMonth = static_cast<WORD>(date.Month);
+  st.wDay = static_cast<WORD>(date.Day);
+  wchar_t wide[64];
+  int n = ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, wide,
+                            static_cast<int>(sizeof wide / sizeof wide[0]), nullptr);
+  if (n > 1) return WideToUtf8(std::wstring_view(wide, static_cast<size_t>(n - 1)));
+#else
   // The date format of LC_TIME as the environment sets it, unless that is the C locale.
   locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
   if (loc) {

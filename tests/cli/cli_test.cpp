@@ -20,6 +20,7 @@ extern char** environ;
 
 #include "export/output_name.h"
 #include "platform/calendar.h"
+#include "platform/short_date.h"
 #include "platform/files.h"
 #include "support/ama_records.h"
 #include "support/run_program.h"
@@ -177,10 +178,16 @@ class CliTest : public ::testing::Test {
     std::snprintf(text, sizeof text, "%04d%02d%02d", d.Year, d.Month, d.Day);
     return text;
   }
+  // The date as the program shows it: DD.MM.YYYY in the C locale the tests give it; on
+  // Windows the user's regional short format, which no environment variable overrides.
   static std::string Short(Date d) {
+#ifdef _WIN32
+    return LocalShortDate(d);
+#else
     char text[16];
     std::snprintf(text, sizeof text, "%02d.%02d.%04d", d.Day, d.Month, d.Year);
     return text;
+#endif
   }
 
   testing::TempDir dir;
