@@ -10,9 +10,10 @@
 #include <string>
 
 #include "amagen/amagen.h"
-#include "decode/run_state.h"
-#include "decode/statistics.h"
 #include "export/convert.h"
+#include "export/run_state.h"
+#include "export/statistics.h"
+#include "platform/output_file.h"
 #include "platform/ui.h"
 
 namespace tarvik {
@@ -53,17 +54,17 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix, bool reporte
 
   RunState state;
   MemoryOutput files;
-  state.Output = &files;
-  state.DestDir = "out/";
-  state.OutputBaseName = "bench";
-  state.Delimiter = ';';
-  state.NullText = "NULL";
-  state.DataBuffer = std::make_unique<uint8_t[]>(file.Bytes.size() + 1);
-  std::memcpy(state.DataBuffer.get(), file.Bytes.data(), file.Bytes.size());
-  state.DataSize = static_cast<int32_t>(file.Bytes.size());
+  state.Seams.Output = &files;
+  state.Settings.DestDir = "out/";
+  state.Counting.OutputBaseName = "bench";
+  state.Settings.Delimiter = ';';
+  state.Settings.NullText = "NULL";
+  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(file.Bytes.size() + 1);
+  std::memcpy(state.Decoding.DataBuffer.get(), file.Bytes.data(), file.Bytes.size());
+  state.Decoding.DataSize = static_cast<int32_t>(file.Bytes.size());
   QuietUi ui;
   CountingObserver observer;
-  if (reported) state.Observer = &observer;
+  if (reported) state.Seams.Observer = &observer;
 
   // The output text keeps its memory from one run to the next, as a file's pages would:
   // the runs measure the conversion, not the growth of a string.
@@ -75,7 +76,7 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix, bool reporte
     ResetRunCounters(state);
     Status status = ConvertBuffer(state, ui);
     if (!status.ok()) bench.SkipWithError(status.message().c_str());
-    lines = state.LineCounter - 1;
+    lines = state.Counting.LineCounter - 1;
     benchmark::DoNotOptimize(text.data());
   }
   if (lines != options.Records) bench.SkipWithError("not every record gave its line");

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "fuzz_ui.h"
 #include "load/batch_load.h"
 #include "platform/output_file.h"
@@ -100,11 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
   RunState state;
   MemoryOutput files;
-  state.Output = &files;
-  state.AmaDir = scratch.string() + "/";
-  state.DestDir = "out/";
-  state.AllFilesMode = allFiles;
-  state.Today = [] { return Date{2006, 3, 7}; };
+  state.Seams.Output = &files;
+  state.Settings.AmaDir = scratch.string() + "/";
+  state.Settings.DestDir = "out/";
+  state.Switches.AllFilesMode = allFiles;
+  state.Seams.Today = [] { return Date{2006, 3, 7}; };
   FuzzUi ui(state, 1 << 20);
   ui.CheckForward = false;
   const LoadResult result = AmaLoadAll(state, ui);

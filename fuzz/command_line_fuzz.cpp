@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "fuzz_ui.h"
 #include "platform/files.h"
 #ifdef TARVIK_FUZZ_CLI_OPTIONS
@@ -58,23 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size == 0) args.clear();
 
   RunState state;
-  state.AmaDir = "/settings/ama/";
-  state.DestDir = "/settings/out/";
-  state.Delimiter = ';';
+  state.Settings.AmaDir = "/settings/ama/";
+  state.Settings.DestDir = "/settings/out/";
+  state.Settings.Delimiter = ';';
   ParseCommandLine(args, state);
-  TARVIK_FUZZ_CHECK(state.ExitAfterRun == Occurs(args, "-x"));
-  TARVIK_FUZZ_CHECK(state.AllFilesMode == Occurs(args, "-f"));
-  TARVIK_FUZZ_CHECK(state.ErrorFileMode == Occurs(args, "-e"));
+  TARVIK_FUZZ_CHECK(state.Switches.ExitAfterRun == Occurs(args, "-x"));
+  TARVIK_FUZZ_CHECK(state.Switches.AllFilesMode == Occurs(args, "-f"));
+  TARVIK_FUZZ_CHECK(state.Switches.ErrorFileMode == Occurs(args, "-e"));
   const auto name = LastValue(args, "-n");
-  TARVIK_FUZZ_CHECK(state.FixedNameMode == name.has_value());
-  TARVIK_FUZZ_CHECK(state.FixedName == (name ? Lower(*name) : std::string()));
+  TARVIK_FUZZ_CHECK(state.Switches.FixedNameMode == name.has_value());
+  TARVIK_FUZZ_CHECK(state.Switches.FixedName == (name ? Lower(*name) : std::string()));
   // Folders keep their letters where the file system tells case apart.
   auto folder = [](const std::optional<std::string>& v, const char* otherwise) {
     return v ? (kPathsIgnoreCase ? Lower(*v) : *v) : std::string(otherwise);
   };
-  TARVIK_FUZZ_CHECK(state.AmaDir == folder(LastValue(args, "-s"), "/settings/ama/"));
-  TARVIK_FUZZ_CHECK(state.DestDir == folder(LastValue(args, "-d"), "/settings/out/"));
-  TARVIK_FUZZ_CHECK(state.Delimiter == ';' && state.NullText.empty() && !state.SingleFileMode);
+  TARVIK_FUZZ_CHECK(state.Settings.AmaDir == folder(LastValue(args, "-s"), "/settings/ama/"));
+  TARVIK_FUZZ_CHECK(state.Settings.DestDir == folder(LastValue(args, "-d"), "/settings/out/"));
+  TARVIK_FUZZ_CHECK(state.Settings.Delimiter == ';' && state.Settings.NullText.empty() &&
+                    !state.Switches.SingleFileMode);
 
 #ifdef TARVIK_FUZZ_CLI_OPTIONS
   cli::CliOptions options;

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "decode/layout.h"
-#include "decode/run_state.h"
-#include "decode/statistics.h"
 #include "export/convert.h"
 #include "export/export_line.h"
+#include "export/run_state.h"
+#include "export/statistics.h"
 #include "fuzz_ui.h"
 #include "platform/output_file.h"
 
@@ -133,31 +133,30 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
   files.FailAfterBytes = failAfterBytes;
   const std::string path(settings.singleFile ? kSingleOutputPath : kOutputPath);
   if (settings.earlierLine) files.Files[path] = kEarlierLine;
-  state.Output = &files;
-  state.DestDir = "out/";
-  state.OutputBaseName = "05032006_1";
-  state.Delimiter = settings.delimiter;
-  state.OutputBufferSize = settings.bufferSize;
-  state.NullText = settings.nullText;
+  state.Seams.Output = &files;
+  state.Settings.DestDir = "out/";
+  state.Counting.OutputBaseName = "05032006_1";
+  state.Settings.Delimiter = settings.delimiter;
+  state.Seams.OutputBufferSize = settings.bufferSize;
+  state.Settings.NullText = settings.nullText;
   ResetRunCounters(state);
-  state.SingleFileMode = settings.singleFile;
-  state.SingleFileBaseName = "picked";
-  state.DataBuffer = std::make_unique<uint8_t[]>(size + 1);
-  if (size) std::memcpy(state.DataBuffer.get(), data, size);
-  state.DataSize = static_cast<int32_t>(size);
+  state.Switches.SingleFileMode = settings.singleFile;
+  state.Counting.SingleFileBaseName = "picked";
+  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(size + 1);
+  if (size) std::memcpy(state.Decoding.DataBuffer.get(), data, size);
+  state.Decoding.DataSize = static_cast<int32_t>(size);
 
   KeepStatistics observer;
-  state.Observer = &observer;
-  state.DataPath = "in.ama";
+  state.Seams.Observer = &observer;
+  state.Counting.DataPath = "in.ama";
   FuzzUi ui(state, 2 * static_cast<int64_t>(size) + 16);
   Status status = ConvertBuffer(state, ui);
-  TARVIK_FUZZ_CHECK(observer.calls == 1 && !state.Statistics);
+  TARVIK_FUZZ_CHECK(observer.calls == 1);
   TARVIK_FUZZ_CHECK(status.ok());
-  TARVIK_FUZZ_CHECK(!state.OutputFile);
   TARVIK_FUZZ_CHECK(files.Files.size() == 1 && files.Files.count(path) == 1);
   if (settings.singleFile) {
     TARVIK_FUZZ_CHECK(ui.ProgressMax == 0 && ui.ProgressPosition == 0);
-    TARVIK_FUZZ_CHECK(state.OutputBaseName == "picked");
+    TARVIK_FUZZ_CHECK(state.Counting.OutputBaseName == "picked");
   }
 
   RunResult result;
@@ -166,7 +165,7 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
     TARVIK_FUZZ_CHECK(result.file.starts_with(kEarlierLine));
     result.file.erase(0, kEarlierLine.size());
   }
-  result.lines = state.LineCounter - 1;
+  result.lines = state.Counting.LineCounter - 1;
   result.messages = ui.Messages;
   result.lastMessage = ui.LastMessage;
   result.statistics = observer.last;

@@ -3,14 +3,14 @@
 // forward and that a run cannot go on for ever.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "platform/ui.h"
 
 namespace tarvik::fuzzing {
@@ -42,8 +42,8 @@ class FuzzUi : public Ui {
   void ProcessPendingEvents() override {
     ++EventCalls;
     TARVIK_FUZZ_CHECK(EventCalls <= eventLimit_);
-    TARVIK_FUZZ_CHECK(!CheckForward || state_.ReadPos >= lastReadPos_);
-    lastReadPos_ = state_.ReadPos;
+    TARVIK_FUZZ_CHECK(!CheckForward || state_.Decoding.ReadPos >= lastReadPos_);
+    lastReadPos_ = state_.Decoding.ReadPos;
   }
   void ShowMessage(std::string_view text) override {
     ++Messages;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "fuzz_ui.h"
 #include "platform/files.h"
 
@@ -95,17 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
   // The settings in force.
   RunState state;
-  state.ExeDir = "/opt/tarvik/";
+  state.Settings.ExeDir = "/opt/tarvik/";
   ApplySettings(grid, state);
   const std::string ama = grid.Value(kAmaDirRow);
   const std::string dest = grid.Value(kDestDirRow);
   const std::string delimiter = grid.Value(kDelimiterRow);
-  TARVIK_FUZZ_CHECK(state.AmaDir == (ama.empty() ? std::string(kDefaultAmaDir)
-                                                 : PathFromSettingsText(ama)));
-  TARVIK_FUZZ_CHECK(state.DestDir == (dest.empty() ? state.ExeDir : PathFromSettingsText(dest)));
+  TARVIK_FUZZ_CHECK(state.Settings.AmaDir ==
+                    (ama.empty() ? std::string(kDefaultAmaDir) : PathFromSettingsText(ama)));
+  TARVIK_FUZZ_CHECK(state.Settings.DestDir ==
+                    (dest.empty() ? state.Settings.ExeDir : PathFromSettingsText(dest)));
   const char wantDelimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
-  TARVIK_FUZZ_CHECK(state.Delimiter == wantDelimiter);
-  TARVIK_FUZZ_CHECK(state.NullText == grid.Value(kNullTextRow));
+  TARVIK_FUZZ_CHECK(state.Settings.Delimiter == wantDelimiter);
+  TARVIK_FUZZ_CHECK(state.Settings.NullText == grid.Value(kNullTextRow));
 
   // A folder text turned into a path and back is the same text, but for the one byte that
   // CP1251 leaves undefined.

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "load/batch_load.h"
 #include "platform/files.h"
 
@@ -23,15 +23,15 @@ std::string FolderArgument(const std::string& value) {
 }  // namespace
 
 void InitRunState(RunState& state, const std::string& exeDir) {
-  state.ExeDir = exeDir;
-  state.AllFilesMode = false;
+  state.Settings.ExeDir = exeDir;
+  state.Switches.AllFilesMode = false;
 }
 
 void ClearSwitches(RunState& state) {
-  state.ExitAfterRun = false;
-  state.FixedName.clear();
-  state.FixedNameMode = false;
-  state.ErrorFileMode = false;
+  state.Switches.ExitAfterRun = false;
+  state.Switches.FixedName.clear();
+  state.Switches.FixedNameMode = false;
+  state.Switches.ErrorFileMode = false;
 }
 
 void ParseCommandLine(const std::vector<std::string>& args, RunState& state) {
@@ -40,20 +40,20 @@ void ParseCommandLine(const std::vector<std::string>& args, RunState& state) {
     const bool hasValue = i + 1 < args.size() && !args[i + 1].empty();
     const std::string value = hasValue ? args[i + 1] : std::string();
     if (a == "-s") {
-      if (hasValue) state.AmaDir = FolderArgument(value);
+      if (hasValue) state.Settings.AmaDir = FolderArgument(value);
     } else if (a == "-d") {
-      if (hasValue) state.DestDir = FolderArgument(value);
+      if (hasValue) state.Settings.DestDir = FolderArgument(value);
     } else if (a == "-x") {
-      state.ExitAfterRun = true;
+      state.Switches.ExitAfterRun = true;
     } else if (a == "-f") {
-      state.AllFilesMode = true;
+      state.Switches.AllFilesMode = true;
     } else if (a == "-n") {
       if (hasValue) {
-        state.FixedName = LowerAscii(value);
-        state.FixedNameMode = true;
+        state.Switches.FixedName = LowerAscii(value);
+        state.Switches.FixedNameMode = true;
       }
     } else if (a == "-e") {
-      state.ErrorFileMode = true;
+      state.Switches.ErrorFileMode = true;
     }
   }
 }
@@ -62,7 +62,7 @@ StartupOutcome StartupRun(RunState& state, Ui& ui) {
   StartupOutcome outcome;
   outcome.Ran = true;
   outcome.Load = AmaLoadAll(state, ui);
-  outcome.ShouldExit = state.ExitAfterRun && outcome.Load.Error.ok();
+  outcome.ShouldExit = state.Switches.ExitAfterRun && outcome.Load.Error.ok();
   return outcome;
 }
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -28,8 +28,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Saves the grid and loads it again; an error is shown in the error box.
 bool SaveAndReload(RunState& state, SettingsGrid* grid, Ui& ui) {
-  Status s = SaveSettings(state.SettingsPath, *grid);
-  if (s.ok()) s = LoadSettings(state.SettingsPath, grid);
+  Status s = SaveSettings(state.Settings.SettingsPath, *grid);
+  if (s.ok()) s = LoadSettings(state.Settings.SettingsPath, grid);
   if (!s.ok()) {
     ui.ShowError(s.message());
     return false;
@@ -38,11 +38,11 @@ bool SaveAndReload(RunState& state, SettingsGrid* grid, Ui& ui) {
 }
 
 bool ChooseFolder(RunState& state, SettingsGrid* grid, Ui& ui, size_t row,
-                  std::string RunState::*setting) {
+                  std::string SettingsInForce::*setting) {
   std::optional<std::string> chosen = ui.ChooseFile();
   if (!chosen) return false;
   std::string folder = FolderOf(*chosen);
-  state.*setting = folder;
+  state.Settings.*setting = folder;
   grid->SetValue(row, SettingsTextFromPath(folder));
   return SaveAndReload(state, grid, ui);
 }
@@ -160,12 +160,12 @@ SettingsGrid DefaultSettings(const std::string& exeDir) {
 
 void ApplySettings(const SettingsGrid& grid, RunState& state) {
   std::string ama = grid.Value(kAmaDirRow);
-  state.AmaDir = ama.empty() ? std::string(kDefaultAmaDir) : PathFromSettingsText(ama);
+  state.Settings.AmaDir = ama.empty() ? std::string(kDefaultAmaDir) : PathFromSettingsText(ama);
   std::string dest = grid.Value(kDestDirRow);
-  state.DestDir = dest.empty() ? state.ExeDir : PathFromSettingsText(dest);
+  state.Settings.DestDir = dest.empty() ? state.Settings.ExeDir : PathFromSettingsText(dest);
   std::string delimiter = grid.Value(kDelimiterRow);
-  state.Delimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
-  state.NullText = grid.Value(kNullTextRow);
+  state.Settings.Delimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
+  state.Settings.NullText = grid.Value(kNullTextRow);
 }
 
 SettingsPlaces SystemSettingsPlaces() {
@@ -190,18 +190,19 @@ std::string StartupSettingsPath(const std::string& exeDir, const SettingsPlaces&
 }
 
 bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui) {
-  if (state.SettingsPath.empty()) {
-    state.SettingsPath = StartupSettingsPath(state.ExeDir, SystemSettingsPlaces());
+  if (state.Settings.SettingsPath.empty()) {
+    state.Settings.SettingsPath =
+        StartupSettingsPath(state.Settings.ExeDir, SystemSettingsPlaces());
     // The user's own settings folder may not exist yet; a failure here shows when the
     // defaults cannot be written.
-    if (state.SettingsPath != state.ExeDir + std::string(kSettingsFileName)) {
-      CreateFolders(FolderOf(state.SettingsPath));
+    if (state.Settings.SettingsPath != state.Settings.ExeDir + std::string(kSettingsFileName)) {
+      CreateFolders(FolderOf(state.Settings.SettingsPath));
     }
   }
-  if (!LoadSettings(state.SettingsPath, grid).ok()) {
-    *grid = DefaultSettings(state.ExeDir);
-    Status s = SaveSettings(state.SettingsPath, *grid);
-    if (s.ok()) s = LoadSettings(state.SettingsPath, grid);
+  if (!LoadSettings(state.Settings.SettingsPath, grid).ok()) {
+    *grid = DefaultSettings(state.Settings.ExeDir);
+    Status s = SaveSettings(state.Settings.SettingsPath, *grid);
+    if (s.ok()) s = LoadSettings(state.Settings.SettingsPath, grid);
     if (!s.ok()) {
       grid->Lines.clear();
       ui.ShowError(s.message());
@@ -213,11 +214,11 @@ bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui) {
 }
 
 bool ChooseAmaFolder(RunState& state, SettingsGrid* grid, Ui& ui) {
-  return ChooseFolder(state, grid, ui, kAmaDirRow, &RunState::AmaDir);
+  return ChooseFolder(state, grid, ui, kAmaDirRow, &SettingsInForce::AmaDir);
 }
 
 bool ChooseDestFolder(RunState& state, SettingsGrid* grid, Ui& ui) {
-  return ChooseFolder(state, grid, ui, kDestDirRow, &RunState::DestDir);
+  return ChooseFolder(state, grid, ui, kDestDirRow, &SettingsInForce::DestDir);
 }
 
 bool SaveAndApplySettings(RunState& state, SettingsGrid* grid, Ui& ui) {

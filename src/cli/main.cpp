@@ -10,8 +10,8 @@
 #include "app/settings.h"
 #include "cli/cli_options.h"
 #include "cli/console_ui.h"
-#include "decode/run_state.h"
 #include "export/report.h"
+#include "export/run_state.h"
 #include "load/single_load.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -48,7 +48,7 @@ int Run(int argc, char** argv) {
 
   tarvik::RunState state;
   tarvik::InitRunState(state, tarvik::ProgramFolder(argc > 0 ? argv[0] : nullptr));
-  if (options.Settings) state.SettingsPath = *options.Settings;
+  if (options.Settings) state.Settings.SettingsPath = *options.Settings;
   const tarvik::Date start =
       options.StartDate.value_or(tarvik::AddDays(tarvik::LocalToday(), -1));
   tarvik::cli::ConsoleUi ui(stderr, ::isatty(STDERR_FILENO) != 0, start, options.Days,
@@ -69,7 +69,7 @@ int Run(int argc, char** argv) {
       }
     }
     report = std::make_unique<tarvik::ReportWriter>(std::move(sink));
-    state.Observer = report.get();
+    state.Seams.Observer = report.get();
   }
 
   tarvik::SettingsGrid grid;
@@ -83,7 +83,7 @@ int Run(int argc, char** argv) {
                                            : tarvik::StartupRun(state, ui).Load;
   ui.Finish();
   if (report) {
-    state.Observer = nullptr;
+    state.Seams.Observer = nullptr;
     tarvik::Status written = report->Close();
     if (!written.ok()) {
       std::fprintf(stderr, "tarvik-cli: the report: %s\n", written.message().c_str());

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-#include "decode/run_state.h"
+#include "decode/decoding_state.h"
 
 namespace tarvik {
 
 // DataBuffer and DataSize as two plain values. A decoder takes this copy once and reads
-// through it: the compiler then keeps both in registers, where reads through the run state
+// through it: the compiler then keeps both in registers, where reads through the decoding state
 // would fetch them again after every byte the decoder stores into CallRecord.
 struct DataBytes {
-  explicit DataBytes(const RunState& state)
+  explicit DataBytes(const DecodingState& state)
       : Data(state.DataBuffer.get()), Size(state.DataBuffer ? state.DataSize : 0) {}
 
   // True when every offset from `pos` to `pos + count - 1` lies inside the data.
@@ -54,17 +54,6 @@ inline uint32_t ReadU24Be(const In& in, int64_t pos) {
 template <typename In>
 inline uint32_t ReadU32Be(const In& in, int64_t pos) {
   return static_cast<uint32_t>(ReadU8(in, pos)) << 24 | ReadU24Be(in, pos + 1);
-}
-
-inline uint8_t ReadU8(const RunState& state, int64_t pos) { return ReadU8(DataBytes(state), pos); }
-inline uint16_t ReadU16Be(const RunState& state, int64_t pos) {
-  return ReadU16Be(DataBytes(state), pos);
-}
-inline uint32_t ReadU24Be(const RunState& state, int64_t pos) {
-  return ReadU24Be(DataBytes(state), pos);
-}
-inline uint32_t ReadU32Be(const RunState& state, int64_t pos) {
-  return ReadU32Be(DataBytes(state), pos);
 }
 
 }  // namespace tarvik

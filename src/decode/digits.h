@@ -75,9 +75,4 @@ void DecodeDigits(const In& in, int64_t offset, int n, Text<N>* out) {
   }
 }
 
-template <size_t N>
-void DecodeDigits(const RunState& state, int64_t offset, int n, Text<N>* out) {
-  DecodeDigits(DataBytes(state), offset, n, out);
-}
-
 }  // namespace tarvik

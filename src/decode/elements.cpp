@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "decode/bytes.h"
+#include "decode/decoding_state.h"
 #include "decode/digits.h"
 #include "decode/layout.h"
-#include "decode/run_state.h"
-#include "decode/statistics.h"
 #include "platform/ui.h"
 
 namespace tarvik {
@@ -202,11 +201,6 @@ std::string FractionText(uint8_t b) {
   return std::string(text, PutFraction(text, b));
 }
 
-std::string ServiceDateTimeText(const RunState& state, int64_t at) {
-  char text[kServiceDateTimeChars];
-  return std::string(text, PutServiceDateTime(text, DataBytes(state), at));
-}
-
 namespace {
 
 // The high and low byte sums of `count` bytes from `bytes` (high: even distances), eight
@@ -264,7 +258,7 @@ void SumHighLowBytes(const uint8_t* bytes, int64_t count, uint32_t* high, uint32
 
 }  // namespace
 
-uint16_t RecordChecksum(const RunState& state, int64_t p) {
+uint16_t RecordChecksum(const DecodingState& state, int64_t p, ChecksumSums* carried) {
   const DataBytes in(state);
   const int64_t from = state.RecordStart;
   // No word begins at or before P: the sum is 0.
@@ -272,9 +266,9 @@ uint16_t RecordChecksum(const RunState& state, int64_t p) {
   // The sum covers the bytes from RecordStart through P + 1. Sums carried over from an
   // earlier element 116 of the same record are extended by the bytes behind them only.
   const int64_t end = p + 2;
-  RunState::ChecksumSums& sums = state.ChecksumProgress;
+  ChecksumSums& sums = *carried;
   if (sums.Data != in.Data || sums.Start != from || sums.End > end) {
-    sums = RunState::ChecksumSums{in.Data, from, from, 0, 0};
+    sums = ChecksumSums{in.Data, from, from, 0, 0};
   }
   const int64_t pos = sums.End;
   const int64_t count = end - pos;
@@ -295,11 +289,12 @@ uint16_t RecordChecksum(const RunState& state, int64_t p) {
 
 namespace {
 
-// DecodeElement with the data already taken: the chain below takes it once per record and
-// has this inlined into its loop, reading through InsideBytes when the element's farthest
-// possible byte lies inside the data.
+// Decodes the one element at ReadPos, whose identifier is `id`, and advances ReadPos by at
+// least 1. The chain below takes the data once per record and has this inlined into its loop,
+// reading through InsideBytes when the element's farthest possible byte lies inside the data.
+// REQUIRES: layout::IsElementId(id).
 template <typename In>
-inline void DecodeElementIn(RunState& s, const In in, uint8_t id) {
+inline void DecodeElementIn(DecodingState& s, const In in, uint8_t id, ChecksumSums* sums) {
   using namespace layout;
   DecodedRecord& r = s.CallRecord;
   const int64_t at = s.ReadPos;
@@ -386,7 +381,7 @@ inline void DecodeElementIn(RunState& s, const In in, uint8_t id) {
       slot.Id = id;
       slot.Byte1 = ReadU8(in, at + kByte1At);
       slot.StoredSum = ReadU16Be(in, at + kStoredSumAt);
-      if (RecordChecksum(s, at) != slot.StoredSum) slot.SumStatus = '1';
+      if (RecordChecksum(s, at, sums) != slot.StoredSum) slot.SumStatus = '1';
       break;
     }
     case kElement117:
@@ -459,33 +454,30 @@ static_assert(kMaxElementReach >= layout::kServiceValueAt + 4);
 
 }  // namespace
 
-void DecodeElement(RunState& s, uint8_t id) { DecodeElementIn(s, DataBytes(s), id); }
-
 std::string UnknownElementMessage(int64_t recordStart, int64_t readPos, uint8_t id) {
   return "Ошибка!\rНачало записи: " + std::to_string(recordStart) + "\rПозиция сл. поля: " +
          std::to_string(readPos) + "\rЭлемент: " + std::to_string(id);
 }
 
-void DecodeElements(RunState& state, Ui& ui) {
+bool DecodeElements(DecodingState& state, Ui& ui) {
   const DataBytes in(state);
+  ChecksumSums sums;
   for (;;) {
     ui.ProcessPendingEvents();
     const uint8_t id = ReadU8(in, state.ReadPos);
     if (layout::IsElementId(id)) {
       if (in.Holds(state.ReadPos, kMaxElementReach)) {
-        DecodeElementIn(state, InsideBytes{in.Data}, id);
+        DecodeElementIn(state, InsideBytes{in.Data}, id, &sums);
       } else {
-        DecodeElementIn(state, in, id);
+        DecodeElementIn(state, in, id, &sums);
       }
       continue;
     }
     if (id != layout::kRecordType && state.ReadPos < state.DataSize) {
-      if (state.Statistics) {
-        state.Statistics->UnknownElements.push_back({state.RecordStart, state.ReadPos, id});
-      }
       ui.ShowMessage(UnknownElementMessage(state.RecordStart, state.ReadPos, id));
+      return true;
     }
-    return;
+    return false;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "decode/bytes.h"
+#include "decode/decoding_state.h"
 #include "decode/digits.h"
 #include "decode/layout.h"
 #include "platform/ui.h"
@@ -27,7 +28,7 @@ static_assert(sizeof(RecordHeader::Flags11) == 8 && sizeof(RecordHeader::Flags12
 constexpr int64_t kMaxHeadReach = layout::kHeadDigits + DigitBytes(7 + 31);
 
 template <typename In>
-void DecodeHeadAt(RunState& state, const In in, int64_t at) {
+void DecodeHeadAt(DecodingState& state, const In in, int64_t at) {
   RecordHeader& h = state.CallRecord.Header;
   h.RecordType = ReadU8(in, at + layout::kHeadType);
   h.RecordLength = ReadU16Be(in, at + layout::kHeadLength);
@@ -51,10 +52,9 @@ void DecodeHeadAt(RunState& state, const In in, int64_t at) {
 
 }  // namespace
 
-void DecodeHeader(RunState& state, Ui& ui) {
+void DecodeHeader(DecodingState& state, Ui& ui) {
   ui.ProcessPendingEvents();
   state.RecordStart = state.ReadPos;
-  state.ChecksumProgress = RunState::ChecksumSums{};
   const int64_t at = state.ReadPos;
   const DataBytes in(state);
   // A head wholly inside the data, as in every sound file, is read without a check per byte.

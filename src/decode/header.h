@@ -3,12 +3,12 @@
 
 namespace tarvik {
 
-struct RunState;
+struct DecodingState;
 class Ui;
 
 // Decodes the head at ReadPos into CallRecord.Header, sets RecordStart to ReadPos and moves
 // ReadPos past the head and the calling number's digit bytes (at least 16 bytes). Nothing in
 // the head is tested.
-void DecodeHeader(RunState& state, Ui& ui);
+void DecodeHeader(DecodingState& state, Ui& ui);
 
 }  // namespace tarvik

@@ -136,4 +136,10 @@ inline constexpr int k121Word2At = 2;     // 16-bit
 inline constexpr int kFailureCauseCount = 16;
 inline constexpr int kCauseTextCapacity = 30;
 
+// Texts of the date-time elements: "YYYY-MM-DD", "hh:mm:ss.fff", and the service records'
+// "DD.MM.YYYY hh:mm:ss" in a text of 20.
+inline constexpr int kDateTextCapacity = 10;
+inline constexpr int kTimeTextCapacity = 12;
+inline constexpr int kServiceTextCapacity = 20;
+
 }  // namespace tarvik::layout

@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "decode/run_state.h"
+#include "decode/decoding_state.h"
 
 namespace tarvik {
 
-void ClearBlankRecord(RunState& state) {
+void ClearBlankRecord(DecodingState& state) {
   state.BlankRecord = DecodedRecord{};
   state.BlankRecord.Checksum.SumStatus = '0';
 }
 
-void ResetCallRecord(RunState& state) {
+void ResetCallRecord(DecodingState& state) {
   // Once per record. Copied in pieces of 128 bytes: compilers turn one copy of the whole
   // record into a string-move instruction whose start-up costs more than the copy itself.
   constexpr size_t kPiece = 128;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "decode/layout.h"
+
 namespace tarvik {
 
 // A text of at most N single-byte characters; what goes beyond N is dropped without a signal.
@@ -48,24 +50,24 @@ struct RecordHeader {
   uint8_t Nibble14 = 0;
   uint8_t AreaCodeLength = 0;
   uint8_t NumberLength = 0;
-  Text<32> CallingNumber;
+  Text<layout::kCallingNumberCapacity> CallingNumber;
 };
 
 struct CalledNumberSlot {  // 100
   uint8_t Id = 0;
   uint8_t DigitCount = 0;
-  Text<32> Digits;
+  Text<layout::kNumberCapacity> Digits;
 };
 struct Number101Slot {  // 101
   uint8_t Id = 0;
   uint8_t Flag = 0;
   uint8_t DigitCount = 0;
-  Text<32> Digits;
+  Text<layout::kNumberCapacity> Digits;
 };
 struct DateTimeSlot {  // 102, 103
   uint8_t Id = 0;
-  Text<10> DateText;
-  Text<12> TimeText;
+  Text<layout::kDateTextCapacity> DateText;
+  Text<layout::kTimeTextCapacity> TimeText;
   uint8_t Flag = 0;
 };
 struct Element104Slot {
@@ -84,12 +86,12 @@ struct OneByteSlot {  // 106, 107, 110, 111
 struct Number109Slot {  // 109
   uint8_t Id = 0;
   uint8_t DigitCount = 0;
-  Text<40> Digits;
+  Text<layout::kLongNumberCapacity> Digits;
 };
 struct FailureCauseSlot {  // 112
   uint8_t Id = 0;
   uint8_t CauseIndex = 0;
-  Text<30> CauseText;
+  Text<layout::kCauseTextCapacity> CauseText;
 };
 struct NineByteSlot {  // 113, 114
   uint8_t Id = 0;
@@ -123,7 +125,7 @@ struct Number119Slot {
   uint8_t Id = 0;
   uint8_t Length = 0;
   uint8_t DigitCount = 0;
-  Text<40> Digits;
+  Text<layout::kLongNumberCapacity> Digits;
 };
 struct IdOnlySlot {  // 120, 122, 123
   uint8_t Id = 0;
@@ -134,19 +136,19 @@ struct Element121Slot {
 };
 struct ServiceRecord210Slot {
   uint8_t Id = 0;
-  Text<20> Text1;
-  Text<20> Text2;
+  Text<layout::kServiceTextCapacity> Text1;
+  Text<layout::kServiceTextCapacity> Text2;
   uint32_t Byte15 = 0;
 };
 struct ServiceRecord211Slot {
   uint8_t Id = 0;
-  Text<20> Text1;
-  Text<20> Text2;
+  Text<layout::kServiceTextCapacity> Text1;
+  Text<layout::kServiceTextCapacity> Text2;
   uint32_t Value15 = 0;
 };
 struct ServiceRecord212Slot {
   uint8_t Id = 0;
-  Text<20> Text1;
+  Text<layout::kServiceTextCapacity> Text1;
 };
 
 // The shape of CallRecord and BlankRecord.
@@ -181,12 +183,12 @@ struct DecodedRecord {
   ServiceRecord212Slot ServiceRecord212;
 };
 
-struct RunState;
+struct DecodingState;
 
 // Sets every field of BlankRecord to 0 or the empty text, then Checksum.SumStatus to '0'.
-void ClearBlankRecord(RunState& state);
+void ClearBlankRecord(DecodingState& state);
 
 // Copies BlankRecord into CallRecord, every slot and the head.
-void ResetCallRecord(RunState& state);
+void ResetCallRecord(DecodingState& state);
 
 }  // namespace tarvik

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "decode/bytes.h"
 #include "decode/elements.h"
 #include "decode/header.h"
 #include "decode/layout.h"
-#include "decode/run_state.h"
-#include "decode/statistics.h"
 #include "export/export_line.h"
 #include "export/output_name.h"
+#include "export/run_state.h"
+#include "export/statistics.h"
+#include "platform/output_file.h"
 #include "platform/ui.h"
 
 namespace tarvik {
@@ -16,15 +18,33 @@ namespace {
 
 constexpr std::string_view kSingleFileCaption = "Распаковка *.АМА записей . Ожидайте...";
 
-// Hands the figures of an observed run to the observer and stops gathering.
-void FinishStatistics(RunState& state, int32_t firstLine, const Status& status) {
-  ConversionStatistics* stats = state.Statistics;
-  if (!stats) return;
-  state.Statistics = nullptr;
-  stats->LinesWritten = state.LineCounter - firstLine;
-  if (!status.ok()) stats->Error = status.message();
-  state.Observer->ConversionDone(*stats);
-}
+// The validation report's figures of one run, gathered only when somebody observes it.
+class RunStatistics {
+ public:
+  RunStatistics(RunState& state, const std::string& outputPath)
+      : observer_(state.Seams.Observer), firstLine_(state.Counting.LineCounter) {
+    if (!observer_) return;
+    stats_.SourcePath = state.Counting.DataPath;
+    stats_.SourceSize = state.Decoding.DataSize;
+    stats_.OutputPath = outputPath;
+  }
+
+  // Null when nobody observes the run.
+  ConversionStatistics* get() { return observer_ ? &stats_ : nullptr; }
+
+  // Hands the figures to the observer.
+  void Finish(const RunState& state, const Status& status) {
+    if (!observer_) return;
+    stats_.LinesWritten = state.Counting.LineCounter - firstLine_;
+    if (!status.ok()) stats_.Error = status.message();
+    observer_->ConversionDone(stats_);
+  }
+
+ private:
+  ConversionObserver* observer_;
+  int32_t firstLine_;
+  ConversionStatistics stats_;
+};
 
 }  // namespace
 
@@ -34,47 +54,39 @@ std::string WaitingForFileCaption(std::string_view path) {
 
 void ReportUnconverted(RunState& state, const std::string& path, int64_t size,
                        const std::string& why) {
-  if (!state.Observer) return;
+  if (!state.Seams.Observer) return;
   ConversionStatistics run;
   run.SourcePath = path;
   run.SourceSize = size;
   run.Error = why;
-  state.Observer->ConversionDone(run);
+  state.Seams.Observer->ConversionDone(run);
 }
 
 void ResetRunCounters(RunState& state) {
-  state.LineCounter = 1;
-  state.SingleFileMode = false;
+  state.Counting.LineCounter = 1;
+  state.Switches.SingleFileMode = false;
 }
 
 Status ConvertBuffer(RunState& state, Ui& ui) {
-  state.ReadPos = 0;
-  state.RecordStart = 0;
-  ClearBlankRecord(state);
-  ResetCallRecord(state);
-  if (state.SingleFileMode) {
+  DecodingState& d = state.Decoding;
+  d.ReadPos = 0;
+  d.RecordStart = 0;
+  ClearBlankRecord(d);
+  ResetCallRecord(d);
+  if (state.Switches.SingleFileMode) {
     ui.SetProgressMin(0);
-    ui.SetProgressMax(state.DataSize);
+    ui.SetProgressMax(d.DataSize);
   }
-  if (!state.DataBuffer) return Status::Ok();
-  if (state.SingleFileMode) ui.SetCaption(kSingleFileCaption);
+  if (!d.DataBuffer) return Status::Ok();
+  if (state.Switches.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   SettleOutputBaseName(state);
   const std::string outputPath = OutputPath(state);
-
-  // The validation report's figures, gathered only when somebody observes the run.
-  ConversionStatistics stats;
-  const int32_t firstLine = state.LineCounter;
-  if (state.Observer) {
-    stats.SourcePath = state.DataPath;
-    stats.SourceSize = state.DataSize;
-    stats.OutputPath = outputPath;
-    state.Statistics = &stats;
-  }
+  RunStatistics statistics(state, outputPath);
 
   std::unique_ptr<OutputSink> sink;
-  Status opened = state.Output->OpenForAppend(outputPath, &sink);
+  Status opened = state.Seams.Output->OpenForAppend(outputPath, &sink);
   if (!opened.ok()) {
-    FinishStatistics(state, firstLine, opened);
+    statistics.Finish(state, opened);
     return opened;
   }
   bool toldWaiting = false;
@@ -84,49 +96,51 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     ui.ProcessPendingEvents();
   });
   if (!locked.ok()) {
-    FinishStatistics(state, firstLine, locked);
+    statistics.Finish(state, locked);
     return locked;
   }
-  if (toldWaiting && state.SingleFileMode) ui.SetCaption(kSingleFileCaption);
-  state.OutputFile = std::make_unique<OutputWriter>(std::move(sink), state.OutputBufferSize);
+  if (toldWaiting && state.Switches.SingleFileMode) ui.SetCaption(kSingleFileCaption);
+  OutputWriter OutputFile(std::move(sink), state.Seams.OutputBufferSize);
 
+  ConversionStatistics* stats = statistics.get();
+  const DataBytes in(d);
   bool lineFailed = false;
-  while (state.RecordStart + layout::kHeadSize <= state.DataSize) {
-    DecodeHeader(state, ui);
-    DecodeElements(state, ui);
-    if (state.Statistics) {
-      ++state.Statistics->RecordsWalked;
-      if (state.CallRecord.Checksum.SumStatus == '1') ++state.Statistics->ChecksumMismatches;
+  while (d.RecordStart + layout::kHeadSize <= d.DataSize) {
+    DecodeHeader(d, ui);
+    const bool unknown = DecodeElements(d, ui);
+    if (stats) {
+      ++stats->RecordsWalked;
+      if (d.CallRecord.Checksum.SumStatus == '1') ++stats->ChecksumMismatches;
+      if (unknown)
+        stats->UnknownElements.push_back({d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)});
     }
-    if (!WriteExportLine(state, ui)) {
+    if (!WriteExportLine(state, OutputFile, ui)) {
       lineFailed = true;
       break;
     }
-    ResetCallRecord(state);
-    state.RecordStart = state.ReadPos;
-    if (state.SingleFileMode) ui.SetProgressPosition(state.ReadPos);
+    ResetCallRecord(d);
+    d.RecordStart = d.ReadPos;
+    if (state.Switches.SingleFileMode) ui.SetProgressPosition(d.ReadPos);
     ui.ProcessPendingEvents();
   }
 
-  Status closed = state.OutputFile->Close();
+  Status closed = OutputFile.Close();
   // Lines still in the buffer that the disk refused at the close are a failed line too.
-  const bool failedAtClose = !lineFailed && state.OutputFile->WriteFailed();
+  const bool failedAtClose = !lineFailed && OutputFile.WriteFailed();
   if (failedAtClose) {
-    ReportWriteFailure(state, ui);
+    ReportWriteFailure(state, OutputFile, ui);
     closed = Status::Ok();
   }
-  state.OutputFile.reset();
-  if (state.SingleFileMode) {
+  if (state.Switches.SingleFileMode) {
     ui.SetProgressPosition(0);
     ui.SetProgressMax(0);
   }
-  if (state.Statistics) {
-    state.Statistics->LineFailed = lineFailed || failedAtClose;
+  if (stats) {
+    stats->LineFailed = lineFailed || failedAtClose;
     // A last record cut off by the end of the data leaves no bytes behind it.
-    if (!lineFailed)
-      state.Statistics->TrailingBytes = std::max<int64_t>(0, state.DataSize - state.RecordStart);
+    if (!lineFailed) stats->TrailingBytes = std::max<int64_t>(0, d.DataSize - d.RecordStart);
   }
-  FinishStatistics(state, firstLine, closed);
+  statistics.Finish(state, closed);
   return closed;
 }
 

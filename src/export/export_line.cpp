@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "decode/layout.h"
-#include "decode/run_state.h"
+#include "export/run_state.h"
+#include "platform/output_file.h"
 #include "platform/ui.h"
 
 namespace tarvik {
@@ -86,20 +87,20 @@ std::string WriteFailureMessage(int64_t lines) {
   return "Ошибка! Достигнут максимальный размер файла! Записей : " + std::to_string(lines);
 }
 
-void ReportWriteFailure(RunState& state, Ui& ui) {
-  state.LineCounter -= static_cast<int32_t>(state.OutputFile->LinesLost());
-  ui.ShowMessage(WriteFailureMessage(state.LineCounter - 1));
+void ReportWriteFailure(RunState& state, const OutputWriter& OutputFile, Ui& ui) {
+  state.Counting.LineCounter -= static_cast<int32_t>(OutputFile.LinesLost());
+  ui.ShowMessage(WriteFailureMessage(state.Counting.LineCounter - 1));
 }
 
-bool WriteExportLine(RunState& state, Ui& ui) {
+bool WriteExportLine(RunState& state, OutputWriter& OutputFile, Ui& ui) {
   ui.ProcessPendingEvents();
-  DecodedRecord& r = state.CallRecord;
+  DecodedRecord& r = state.Decoding.CallRecord;
   const RecordHeader& h = r.Header;
   if (h.Flags11[3] == 1) r.FailureCause.CauseIndex = 16;
 
-  OutputWriter& out = *state.OutputFile;
-  const char d = state.Delimiter;
-  const std::string_view null = state.NullText;
+  OutputWriter& out = OutputFile;
+  const char d = state.Settings.Delimiter;
+  const std::string_view null = state.Settings.NullText;
   const bool has100 = r.CalledNumber.Id == layout::kCalledNumber;
   const bool has103 = r.EndTime.Id == layout::kEndTime;
   const bool has113 = r.Element113.Id == layout::kElement113;
@@ -189,10 +190,10 @@ bool WriteExportLine(RunState& state, Ui& ui) {
   out.Commit(p);
 
   if (!out.EndLine().ok()) {
-    ReportWriteFailure(state, ui);
+    ReportWriteFailure(state, out, ui);
     return false;
   }
-  ++state.LineCounter;
+  ++state.Counting.LineCounter;
   return true;
 }
 

@@ -5,21 +5,22 @@
 
 namespace tarvik {
 
+class OutputWriter;
 struct RunState;
 class Ui;
 
-// Composes the line of CallRecord with Delimiter and NullText, appends it to OutputFile and
-// counts it in LineCounter. May set CallRecord.FailureCause.CauseIndex to 16 (head flag 11
-// bit 3). When the output refuses the line: the file keeps only whole lines, LineCounter
-// counts only those, the failure box is shown and the result is false.
-// REQUIRES: state.OutputFile is open.
-bool WriteExportLine(RunState& state, Ui& ui);
+// Composes the line of CallRecord with Delimiter and NullText, appends it to `OutputFile`, the
+// open output of the conversion run, and counts it in LineCounter. May set
+// CallRecord.FailureCause.CauseIndex to 16 (head flag 11 bit 3). When the output refuses the
+// line: the file keeps only whole lines, LineCounter counts only those, the failure box is
+// shown and the result is false.
+bool WriteExportLine(RunState& state, OutputWriter& OutputFile, Ui& ui);
 
 // The failure box's text for a load that has written `lines` whole lines.
 std::string WriteFailureMessage(int64_t lines);
 
 // Takes back from LineCounter the lines that a refused write cut off and shows the failure
 // box. Used for a refusal at a line and at the close of the file alike.
-void ReportWriteFailure(RunState& state, Ui& ui);
+void ReportWriteFailure(RunState& state, const OutputWriter& OutputFile, Ui& ui);
 
 }  // namespace tarvik

@@ -1,6 +1,6 @@
 #include "export/output_name.h"
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 
 namespace tarvik {
 namespace {
@@ -32,13 +32,15 @@ std::string SingleFileBaseNameOf(std::string_view path) {
 }
 
 void SettleOutputBaseName(RunState& state) {
-  if (state.SingleFileMode) state.OutputBaseName = state.SingleFileBaseName;
-  if (state.AllFilesMode && !state.FixedNameMode) state.OutputBaseName = DateStamp(state.Today());
-  if (state.FixedNameMode) state.OutputBaseName = state.FixedName;
+  if (state.Switches.SingleFileMode)
+    state.Counting.OutputBaseName = state.Counting.SingleFileBaseName;
+  if (state.Switches.AllFilesMode && !state.Switches.FixedNameMode)
+    state.Counting.OutputBaseName = DateStamp(state.Seams.Today());
+  if (state.Switches.FixedNameMode) state.Counting.OutputBaseName = state.Switches.FixedName;
 }
 
 std::string OutputPath(const RunState& state) {
-  return state.DestDir + state.OutputBaseName + ".txt";
+  return state.Settings.DestDir + state.Counting.OutputBaseName + ".txt";
 }
 
 }  // namespace tarvik

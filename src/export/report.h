@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "decode/statistics.h"
+#include "export/statistics.h"
 #include "platform/status.h"
 
 namespace tarvik {

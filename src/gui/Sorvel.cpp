@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 #include "app/command_line.h"
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "gui/about.h"
 #include "gui/icon.h"
 #include "gui/qt_ui.h"
@@ -238,7 +238,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
-  const Date yesterday = AddDays(state_.Today(), -1);
+  const Date yesterday = AddDays(state_.Seams.Today(), -1);
   DateTimePicker1->setDate(QDate(yesterday.Year, yesterday.Month, yesterday.Day));
   const bool loaded = LoadStartupSettings(state_, &grid_, *ui_);
   ShowGrid();

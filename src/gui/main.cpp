@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "gui/Sorvel.h"
 #include "gui/about.h"
 #include "gui/icon.h"

@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "decode/run_state.h"
 #include "export/convert.h"
 #include "export/output_name.h"
+#include "export/run_state.h"
 #include "load/load_guard.h"
 #include "platform/cp1251.h"
 #include "platform/files.h"
+#include "platform/output_file.h"
 #include "platform/ui.h"
 
 namespace tarvik {
@@ -24,7 +25,7 @@ std::string DayText(Date day) {
 // Creates DestDir + "error.txt" afresh with the one line of a day without files.
 Status WriteErrorFile(RunState& state, const std::string& shortDate) {
   std::unique_ptr<OutputSink> sink;
-  Status s = state.Output->OpenForAppend(state.DestDir + "error.txt", &sink);
+  Status s = state.Seams.Output->OpenForAppend(state.Settings.DestDir + "error.txt", &sink);
   if (!s.ok()) return s;
   s = sink->Truncate(0);
   std::string line = Utf8ToCp1251(NotFoundLine(shortDate)) + "\r\n";
@@ -44,9 +45,9 @@ Status ReadEntry(RunState& state, const std::string& path, int64_t size) {
   int64_t got = 0;
   s = ReadDataBuffer(*file, path, size, &buffer, &got);
   if (!s.ok()) return s;
-  state.DataBuffer = std::move(buffer);
-  state.DataSize = static_cast<int32_t>(got);
-  state.DataPath = path;
+  state.Decoding.DataBuffer = std::move(buffer);
+  state.Decoding.DataSize = static_cast<int32_t>(got);
+  state.Counting.DataPath = path;
   return Status::Ok();
 }
 
@@ -55,7 +56,7 @@ Status ReadEntry(RunState& state, const std::string& path, int64_t size) {
 bool LoadUnderWay(const RunState& state) { return state.LoadRunning; }
 
 std::string DaySearchMask(const RunState& state, Date day) {
-  return state.AllFilesMode ? std::string("*.ama") : "*" + DayText(day) + "*.ama";
+  return state.Switches.AllFilesMode ? std::string("*.ama") : "*" + DayText(day) + "*.ama";
 }
 
 std::string NotFoundMessage(const std::string& shortDate) {
@@ -86,8 +87,9 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
   ui.SetProgressMax(100);
   ui.SetProgressPosition(0);
   const std::string shortDate = ui.ShortDateText(day);
-  ui.SetCaption(state.AllFilesMode ? "Поиск и загрузка файлов. Ожидайте..."
-                                   : "Поиск и загрузка файлов за " + shortDate + ". Ожидайте...");
+  ui.SetCaption(state.Switches.AllFilesMode
+                    ? "Поиск и загрузка файлов. Ожидайте..."
+                    : "Поиск и загрузка файлов за " + shortDate + ". Ожидайте...");
   const SearchPattern pattern = SplitSearchPattern(folder + DaySearchMask(state, day));
 
   // First pass: the day's bytes, for the progress bar and the final check.
@@ -98,7 +100,7 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     ui.ProcessPendingEvents();
   }
   if (foundBytes == 0) {
-    if (state.ErrorFileMode) {
+    if (state.Switches.ErrorFileMode) {
       Status s = WriteErrorFile(state, shortDate);
       if (!s.ok()) return s;
       result->ErrorFileWritten = true;
@@ -110,7 +112,7 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
 
   // Second pass: each entry read whole and converted, in directory order. Entries are opened
   // in the folder the search looked in, whatever the folder text ended with.
-  const int32_t linesBefore = state.LineCounter;
+  const int32_t linesBefore = state.Counting.LineCounter;
   int64_t loadedBytes = 0;
   int64_t skippedBytes = 0;  // files too big to convert, reported one by one
   for (const DirEntry& entry : SearchDirectory(pattern)) {
@@ -123,10 +125,10 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
       BufferRelease release(state);
       Status s = ConvertBuffer(state, ui);
       if (!s.ok()) {
-        result->LinesWritten += state.LineCounter - linesBefore;
+        result->LinesWritten += state.Counting.LineCounter - linesBefore;
         return s;
       }
-      loadedBytes += state.DataSize;
+      loadedBytes += state.Decoding.DataSize;
     } else {
       // Not converted: the day ends with the size mismatch box; the report says why.
       ReportUnconverted(state, path, entry.Size, read.message());
@@ -134,7 +136,7 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     ui.SetProgressPosition(loadedBytes + skippedBytes);
     ui.ProcessPendingEvents();
   }
-  result->LinesWritten += state.LineCounter - linesBefore;
+  result->LinesWritten += state.Counting.LineCounter - linesBefore;
   if (loadedBytes != foundBytes - skippedBytes)
     ui.ShowMessage(SizeMismatchMessage(foundBytes - skippedBytes, loadedBytes));
   ui.SetProgressPosition(0);
@@ -147,7 +149,7 @@ LoadResult AmaLoadAll(RunState& state, Ui& ui) {
   if (!guard.acquired()) return result;
   result.Started = true;
 
-  if (state.AmaDir.empty()) {
+  if (state.Settings.AmaDir.empty()) {
     ui.ShowMessage("Не указан путь к файлам *.AMA\r(пункт меню ПАРАМЕТРЫ)");
     ui.SetDayCount(1);
     return result;
@@ -155,11 +157,11 @@ LoadResult AmaLoadAll(RunState& state, Ui& ui) {
   const Date start = ui.StartDate();
   const int days = ui.DayCount();
   ui.SetCaption("Идет загрузка файлов. Ожидайте...");
-  state.OutputBaseName = BatchName(start, days);
+  state.Counting.OutputBaseName = BatchName(start, days);
   ResetRunCounters(state);
   Date day = start;
   for (int i = 0; i < days; ++i, day = AddDays(day, 1)) {
-    Status s = LoadDay(state, ui, state.AmaDir, day, &result);
+    Status s = LoadDay(state, ui, state.Settings.AmaDir, day, &result);
     if (!s.ok()) {
       ui.ShowError(s.message());
       result.Error = s;

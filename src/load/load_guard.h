@@ -3,7 +3,7 @@
 // refused; BufferRelease frees DataBuffer; BusyCursor shows the busy cursor.
 #pragma once
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "platform/ui.h"
 
 namespace tarvik {
@@ -32,8 +32,8 @@ class BufferRelease {
  public:
   explicit BufferRelease(RunState& state) : state_(state) {}
   ~BufferRelease() {
-    state_.DataBuffer.reset();
-    state_.DataPath.clear();
+    state_.Decoding.DataBuffer.reset();
+    state_.Counting.DataPath.clear();
   }
   BufferRelease(const BufferRelease&) = delete;
   BufferRelease& operator=(const BufferRelease&) = delete;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "decode/run_state.h"
 #include "export/convert.h"
 #include "export/output_name.h"
+#include "export/run_state.h"
 #include "load/batch_load.h"
 #include "load/load_guard.h"
 #include "platform/files.h"
@@ -14,8 +14,8 @@ namespace tarvik {
 
 void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
   BusyCursor busy(ui);
-  state.ReadPos = 0;
-  state.DataSize = 0;
+  state.Decoding.ReadPos = 0;
+  state.Decoding.DataSize = 0;
   std::optional<std::string> chosen = ui.ChooseFile();
   if (!chosen) {
     result->Cancelled = true;
@@ -29,7 +29,7 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
       result->Error = s;
       return;
     }
-    state.SingleFileBaseName = SingleFileBaseNameOf(*chosen);
+    state.Counting.SingleFileBaseName = SingleFileBaseNameOf(*chosen);
     const int64_t size = file->Size();
     if (size > kMaxDataSize) {
       ui.ShowMessage(TooBigMessage(*chosen, size));
@@ -44,9 +44,9 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
       result->Error = s;
       return;
     }
-    state.DataBuffer = std::move(buffer);
-    state.DataSize = static_cast<int32_t>(got);
-    state.DataPath = *chosen;
+    state.Decoding.DataBuffer = std::move(buffer);
+    state.Decoding.DataSize = static_cast<int32_t>(got);
+    state.Counting.DataPath = *chosen;
     ui.ProcessPendingEvents();
   }
   Status s;
@@ -54,7 +54,7 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
     BufferRelease release(state);
     s = ConvertBuffer(state, ui);
   }
-  result->LinesWritten = state.LineCounter - 1;
+  result->LinesWritten = state.Counting.LineCounter - 1;
   if (!s.ok()) result->Error = s;
 }
 
@@ -65,9 +65,9 @@ LoadResult AmaLoadOne(RunState& state, Ui& ui) {
   result.Started = true;
 
   ResetRunCounters(state);
-  state.SingleFileMode = true;
+  state.Switches.SingleFileMode = true;
   ReadChosenFile(state, ui, &result);
-  state.SingleFileMode = false;
+  state.Switches.SingleFileMode = false;
   if (!result.Error.ok()) ui.ShowError(result.Error.message());
   ui.SetCaption(LoadedCaption(result.LinesWritten));
   return result;

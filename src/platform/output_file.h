@@ -158,12 +158,8 @@ class OutputWriter {
   OutputWriter(const OutputWriter&) = delete;
   OutputWriter& operator=(const OutputWriter&) = delete;
 
-  void Put(char c) {
-    *Room(1) = c;
-    ++size_;
-  }
+  // Appends `text` to the line being composed.
   void Put(std::string_view text);
-  void PutDecimal(uint64_t value) { Commit(PutDecimalAt(Room(20), value)); }
 
   // Makes room for `size` more bytes of the line being composed and returns where they go.
   // The caller writes at most `size` bytes there and hands the end of what it wrote to

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "platform/files.h"
 #include "support/ama_records.h"
 #include "support/recording_ui.h"
@@ -44,24 +44,24 @@ TEST(ParseCommandLineTest, SwitchesAsTheWindowReadsThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunState state;
-    state.AmaDir = "settings/";
-    state.DestDir = "dest/";
+    state.Settings.AmaDir = "settings/";
+    state.Settings.DestDir = "dest/";
     ParseCommandLine(c.args, state);
-    EXPECT_EQ(state.AmaDir, c.amaDir);
-    EXPECT_EQ(state.DestDir, c.destDir);
-    EXPECT_EQ(state.ExitAfterRun, c.exit);
-    EXPECT_EQ(state.AllFilesMode, c.all);
-    EXPECT_EQ(state.FixedNameMode, c.fixed);
-    EXPECT_EQ(state.FixedName, c.fixedName);
-    EXPECT_EQ(state.ErrorFileMode, c.errorFile);
+    EXPECT_EQ(state.Settings.AmaDir, c.amaDir);
+    EXPECT_EQ(state.Settings.DestDir, c.destDir);
+    EXPECT_EQ(state.Switches.ExitAfterRun, c.exit);
+    EXPECT_EQ(state.Switches.AllFilesMode, c.all);
+    EXPECT_EQ(state.Switches.FixedNameMode, c.fixed);
+    EXPECT_EQ(state.Switches.FixedName, c.fixedName);
+    EXPECT_EQ(state.Switches.ErrorFileMode, c.errorFile);
   }
 }
 
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.AmaDir = dir.Prefix();
-    state.DestDir = dir.Prefix();
+    state.Settings.AmaDir = dir.Prefix();
+    state.Settings.DestDir = dir.Prefix();
     ui.Start = Date{2006, 3, 5};
   }
   testing::TempDir dir;
@@ -70,15 +70,16 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, NoArgumentsClearsSwitchesAndRunsNothing) {
-  state.ExitAfterRun = state.FixedNameMode = state.ErrorFileMode = true;
-  state.FixedName = "old";
-  state.AllFilesMode = true;  // cleared only when the window is created
+  state.Switches.ExitAfterRun = state.Switches.FixedNameMode = state.Switches.ErrorFileMode = true;
+  state.Switches.FixedName = "old";
+  state.Switches.AllFilesMode = true;  // cleared only when the window is created
   StartupOutcome outcome = RunCommandLine({}, state, ui);
   EXPECT_FALSE(outcome.Ran);
   EXPECT_FALSE(outcome.ShouldExit);
-  EXPECT_FALSE(state.ExitAfterRun || state.FixedNameMode || state.ErrorFileMode);
-  EXPECT_EQ(state.FixedName, "");
-  EXPECT_TRUE(state.AllFilesMode);
+  EXPECT_FALSE(state.Switches.ExitAfterRun || state.Switches.FixedNameMode ||
+               state.Switches.ErrorFileMode);
+  EXPECT_EQ(state.Switches.FixedName, "");
+  EXPECT_TRUE(state.Switches.AllFilesMode);
   EXPECT_TRUE(ui.Captions.empty());
 }
 
@@ -105,10 +106,10 @@ TEST_F(StartupTest, ExitSwitchEndsUnlessAnErrorEndedTheRun) {
 
 TEST(InitRunStateTest, SetsExeDirAndClearsAllFilesMode) {
   RunState state;
-  state.AllFilesMode = true;
+  state.Switches.AllFilesMode = true;
   InitRunState(state, "/opt/tarvik/");
-  EXPECT_EQ(state.ExeDir, "/opt/tarvik/");
-  EXPECT_FALSE(state.AllFilesMode);
+  EXPECT_EQ(state.Settings.ExeDir, "/opt/tarvik/");
+  EXPECT_FALSE(state.Switches.AllFilesMode);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/settings.h"
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -23,8 +23,8 @@ namespace {
 class SettingsFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.ExeDir = dir.Prefix();
-    state.SettingsPath = dir.Prefix() + "Sorvel.ini";
+    state.Settings.ExeDir = dir.Prefix();
+    state.Settings.SettingsPath = dir.Prefix() + "Sorvel.ini";
   }
 
   testing::TempDir dir;
@@ -36,35 +36,37 @@ class SettingsFaultTest : public ::testing::Test {
 // go on until memory ran out. A zero byte ends the text, so it reads as empty rows; saving
 // into it is refused with the system's text and nothing is applied.
 TEST_F(SettingsFaultTest, DevFullReadsAsEmptyAndRefusesSave) {
-  ASSERT_EQ(::symlink("/dev/full", state.SettingsPath.c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/full", state.Settings.SettingsPath.c_str()), 0);
   SettingsGrid grid;
   ::alarm(20);
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
   ::alarm(0);
   EXPECT_EQ(grid.Lines.size(), kSettingsRowCount);
   EXPECT_EQ(grid.Value(kAmaDirRow), "");
-  EXPECT_EQ(state.AmaDir, kDefaultAmaDir);
-  EXPECT_EQ(state.DestDir, state.ExeDir);
+  EXPECT_EQ(state.Settings.AmaDir, kDefaultAmaDir);
+  EXPECT_EQ(state.Settings.DestDir, state.Settings.ExeDir);
 
   grid.SetValue(kDelimiterRow, ";");
   EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
-  EXPECT_EQ(ui.Errors, std::vector<std::string>{state.SettingsPath + ": " + std::strerror(ENOSPC)});
-  EXPECT_EQ(state.Delimiter, ',');  // not applied
-  EXPECT_TRUE(std::filesystem::is_symlink(state.SettingsPath));
+  EXPECT_EQ(ui.Errors,
+            std::vector<std::string>{state.Settings.SettingsPath + ": " + std::strerror(ENOSPC)});
+  EXPECT_EQ(state.Settings.Delimiter, ',');  // not applied
+  EXPECT_TRUE(std::filesystem::is_symlink(state.Settings.SettingsPath));
 }
 
 // A named pipe in the settings file's place used to hold the start in its open for ever,
 // waiting for a program to write into it. It reads as empty, so the defaults are in force;
 // saving into it is refused.
 TEST_F(SettingsFaultTest, NamedPipeReadsAsEmptyAndRefusesSave) {
-  ASSERT_EQ(::mkfifo(state.SettingsPath.c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(state.Settings.SettingsPath.c_str(), 0644), 0);
   SettingsGrid grid;
   ::alarm(20);
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
   EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
   ::alarm(0);
-  EXPECT_EQ(state.AmaDir, kDefaultAmaDir);
-  EXPECT_EQ(ui.Errors, std::vector<std::string>{state.SettingsPath + ": " + std::strerror(ENXIO)});
+  EXPECT_EQ(state.Settings.AmaDir, kDefaultAmaDir);
+  EXPECT_EQ(ui.Errors,
+            std::vector<std::string>{state.Settings.SettingsPath + ": " + std::strerror(ENXIO)});
 }
 
 // Saving used to empty the file first and then write it: a disk that refused the new text
@@ -89,9 +91,10 @@ TEST_F(SettingsFaultTest, RefusedSaveKeepsOldSettings) {
   ::signal(SIGXFSZ, SIG_DFL);
 
   EXPECT_FALSE(savedAtLimit);
-  EXPECT_EQ(ui.Errors, std::vector<std::string>{state.SettingsPath + ": " + std::strerror(EFBIG)});
+  EXPECT_EQ(ui.Errors,
+            std::vector<std::string>{state.Settings.SettingsPath + ": " + std::strerror(EFBIG)});
   EXPECT_EQ(dir.Read("Sorvel.ini"), old);
-  EXPECT_EQ(state.NullText, "NULL");  // not applied
+  EXPECT_EQ(state.Settings.NullText, "NULL");  // not applied
   // Nothing of the failed save is left beside it.
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -100,7 +103,7 @@ TEST_F(SettingsFaultTest, RefusedSaveKeepsOldSettings) {
 
   // Once the disk takes it again the new text replaces the old one whole.
   EXPECT_TRUE(SaveAndApplySettings(state, &grid, ui));
-  EXPECT_EQ(state.NullText, std::string(200, 'x'));
+  EXPECT_EQ(state.Settings.NullText, std::string(200, 'x'));
   EXPECT_EQ(dir.Read("Sorvel.ini"),
             "a=/ama/\r\nb=/out/\r\nc=;\r\nd=" + std::string(200, 'x') + "\r\n");
 }
@@ -109,15 +112,16 @@ TEST_F(SettingsFaultTest, RefusedSaveKeepsOldSettings) {
 // save must still write the settings file itself, as it always did.
 TEST_F(SettingsFaultTest, SavesInPlaceWhenNothingCanBeMadeBesideIt) {
   dir.Write("Sorvel.ini", "a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
-  std::filesystem::create_directory(state.SettingsPath + std::string(kSettingsSaveSuffix));
+  std::filesystem::create_directory(state.Settings.SettingsPath + std::string(kSettingsSaveSuffix));
   SettingsGrid grid;
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
   grid.SetValue(kNullTextRow, "NULL");
   EXPECT_TRUE(SaveAndApplySettings(state, &grid, ui));
   EXPECT_TRUE(ui.Errors.empty());
   EXPECT_EQ(dir.Read("Sorvel.ini"), "a=/ama/\r\nb=/out/\r\nc=;\r\nd=NULL\r\n");
-  EXPECT_EQ(state.NullText, "NULL");
-  EXPECT_TRUE(std::filesystem::is_directory(state.SettingsPath + std::string(kSettingsSaveSuffix)));
+  EXPECT_EQ(state.Settings.NullText, "NULL");
+  EXPECT_TRUE(std::filesystem::is_directory(state.Settings.SettingsPath +
+                                            std::string(kSettingsSaveSuffix)));
 }
 
 }  // namespace

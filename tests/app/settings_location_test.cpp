@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/settings.h"
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "platform/files.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -146,14 +146,14 @@ TEST(LoadStartupSettingsTest, InstalledProgramWritesDefaultsIntoTheUserFolder) {
 #endif
   ScopedEnv readOnly("TARVIK_PROGRAM_FOLDER_READONLY", std::string("1"));
   RunState state;
-  state.ExeDir = program.Prefix();
+  state.Settings.ExeDir = program.Prefix();
   SettingsGrid grid;
   testing::RecordingUi ui;
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui)) << ui.Errors[0];
-  EXPECT_EQ(state.SettingsPath, expected);
+  EXPECT_EQ(state.Settings.SettingsPath, expected);
   EXPECT_TRUE(PathExists(expected));
   EXPECT_FALSE(PathExists(program.Prefix() + "Sorvel.ini"));
-  EXPECT_EQ(state.DestDir, program.Prefix());  // the defaults, as on any first start
+  EXPECT_EQ(state.Settings.DestDir, program.Prefix());  // the defaults, as on any first start
 }
 
 }  // namespace

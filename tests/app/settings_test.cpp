@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -21,8 +21,8 @@ const std::string kKey4 = "\xD1\xE8\xEC\xE2\xEE\xEB NULL";                      
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.ExeDir = dir.Prefix();
-    state.SettingsPath = dir.Prefix() + "Sorvel.ini";
+    state.Settings.ExeDir = dir.Prefix();
+    state.Settings.SettingsPath = dir.Prefix() + "Sorvel.ini";
   }
   void WriteSettings(const std::string& bytes) { dir.Write("Sorvel.ini", bytes); }
   std::string SettingsBytes() { return dir.Read("Sorvel.ini"); }
@@ -64,17 +64,17 @@ TEST_F(SettingsTest, FirstStartWritesDefaults) {
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
   EXPECT_EQ(SettingsBytes(), kKey1 + "=T:\\transfer\\\r\n" + kKey2 + "=" + dir.Prefix() +
                                  "\r\n" + kKey3 + "=,\r\n" + kKey4 + "=\r\n");
-  EXPECT_EQ(state.AmaDir, "T:\\transfer\\");
-  EXPECT_EQ(state.DestDir, dir.Prefix());
-  EXPECT_EQ(state.Delimiter, ',');
-  EXPECT_EQ(state.NullText, "");
+  EXPECT_EQ(state.Settings.AmaDir, "T:\\transfer\\");
+  EXPECT_EQ(state.Settings.DestDir, dir.Prefix());
+  EXPECT_EQ(state.Settings.Delimiter, ',');
+  EXPECT_EQ(state.Settings.NullText, "");
   EXPECT_TRUE(ui.Errors.empty());
 }
 
 TEST_F(SettingsTest, SettingsPathIsFormedFromExeDir) {
-  state.SettingsPath.clear();
+  state.Settings.SettingsPath.clear();
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
-  EXPECT_EQ(state.SettingsPath, dir.Prefix() + "Sorvel.ini");
+  EXPECT_EQ(state.Settings.SettingsPath, dir.Prefix() + "Sorvel.ini");
   EXPECT_FALSE(SettingsBytes().empty());
 }
 
@@ -82,18 +82,18 @@ TEST_F(SettingsTest, RowsAreTakenByPositionNotByKey) {
   WriteSettings(kKey4 + "=/ama/\r\n" + kKey3 + "=/out/\r\n" + kKey2 + "=;\r\n" + kKey1 +
                 "=NULL\r\n");
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
-  EXPECT_EQ(state.AmaDir, "/ama/");
-  EXPECT_EQ(state.DestDir, "/out/");
-  EXPECT_EQ(state.Delimiter, ';');
-  EXPECT_EQ(state.NullText, "NULL");
+  EXPECT_EQ(state.Settings.AmaDir, "/ama/");
+  EXPECT_EQ(state.Settings.DestDir, "/out/");
+  EXPECT_EQ(state.Settings.Delimiter, ';');
+  EXPECT_EQ(state.Settings.NullText, "NULL");
 }
 
 TEST_F(SettingsTest, ShortFileReadsMissingRowsAsEmpty) {
   const std::string text = "k=/ama/\nk2=/out/";
   WriteSettings(text);
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
-  EXPECT_EQ(state.Delimiter, ',');
-  EXPECT_EQ(state.NullText, "");
+  EXPECT_EQ(state.Settings.Delimiter, ',');
+  EXPECT_EQ(state.Settings.NullText, "");
   EXPECT_EQ(SettingsBytes(), text);  // only read, not rewritten
   // The grid shows all four rows, the missing ones with their keys.
   ASSERT_EQ(grid.Lines.size(), 4u);
@@ -131,9 +131,10 @@ TEST_F(SettingsTest, ValuesByTheRulesOfEachRow) {
     g.Lines = {"a=/ama/", "b=/out/", "c=,", "d="};
     g.Lines[c.row] = c.line;
     RunState s;
-    s.ExeDir = "EXE/";
+    s.Settings.ExeDir = "EXE/";
     ApplySettings(g, s);
-    const std::string got[] = {s.AmaDir, s.DestDir, std::string(1, s.Delimiter), s.NullText};
+    const std::string got[] = {s.Settings.AmaDir, s.Settings.DestDir,
+                               std::string(1, s.Settings.Delimiter), s.Settings.NullText};
     EXPECT_EQ(got[c.row], c.expected);
   }
 }
@@ -158,11 +159,11 @@ TEST_F(SettingsTest, SaveWritesCrLfWhateverTheFileHad) {
 TEST_F(SettingsTest, UnwritableSettingsEndStartWithErrorBox) {
   // A settings path through a regular file can be neither read nor written, even as root.
   dir.Write("file", "x");
-  state.SettingsPath = dir.Prefix() + "file/Sorvel.ini";
+  state.Settings.SettingsPath = dir.Prefix() + "file/Sorvel.ini";
   EXPECT_FALSE(LoadStartupSettings(state, &grid, ui));
   ASSERT_EQ(ui.Errors.size(), 1u);
-  EXPECT_NE(ui.Errors[0].find(state.SettingsPath), std::string::npos) << ui.Errors[0];
-  EXPECT_TRUE(state.AmaDir.empty());  // nothing applied
+  EXPECT_NE(ui.Errors[0].find(state.Settings.SettingsPath), std::string::npos) << ui.Errors[0];
+  EXPECT_TRUE(state.Settings.AmaDir.empty());  // nothing applied
   EXPECT_TRUE(grid.Lines.empty());
 }
 
@@ -172,13 +173,13 @@ TEST_F(SettingsTest, ChosenFolderIsInForceAndSaved) {
   grid.SetValue(kDelimiterRow, "t");  // typed but not applied
   ui.DialogAnswers = {std::string("/new/ama/x20060305.ama")};
   ASSERT_TRUE(ChooseAmaFolder(state, &grid, ui));
-  EXPECT_EQ(state.AmaDir, "/new/ama/");
+  EXPECT_EQ(state.Settings.AmaDir, "/new/ama/");
   EXPECT_EQ(SettingsBytes(), "a=/new/ama/\r\nb=/out/\r\nc=t\r\nd=\r\n");
-  EXPECT_EQ(state.Delimiter, ';');  // only the folder is derived again
+  EXPECT_EQ(state.Settings.Delimiter, ';');  // only the folder is derived again
 
   ui.DialogAnswers = {std::string("/new/out/y.txt")};
   ASSERT_TRUE(ChooseDestFolder(state, &grid, ui));
-  EXPECT_EQ(state.DestDir, "/new/out/");
+  EXPECT_EQ(state.Settings.DestDir, "/new/out/");
   EXPECT_EQ(grid.Value(kDestDirRow), "/new/out/");
 }
 
@@ -188,8 +189,8 @@ TEST_F(SettingsTest, CancelledFolderDialogChangesNothing) {
   EXPECT_FALSE(ChooseAmaFolder(state, &grid, ui));
   EXPECT_FALSE(ChooseDestFolder(state, &grid, ui));
   EXPECT_EQ(ui.DialogCalls, 2);
-  EXPECT_EQ(state.AmaDir, "/ama/");
-  EXPECT_EQ(state.DestDir, "/out/");
+  EXPECT_EQ(state.Settings.AmaDir, "/ama/");
+  EXPECT_EQ(state.Settings.DestDir, "/out/");
   EXPECT_EQ(SettingsBytes(), "a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
 }
 
@@ -197,27 +198,27 @@ TEST_F(SettingsTest, SaveErrorsEndTheActions) {
   WriteSettings("a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
   dir.Write("file", "x");
-  state.SettingsPath = dir.Prefix() + "file/Sorvel.ini";
+  state.Settings.SettingsPath = dir.Prefix() + "file/Sorvel.ini";
 
   // The chosen folder is in force and in the grid already when saving fails.
   ui.DialogAnswers = {std::string("/new/ama/x.ama")};
   EXPECT_FALSE(ChooseAmaFolder(state, &grid, ui));
-  EXPECT_EQ(state.AmaDir, "/new/ama/");
+  EXPECT_EQ(state.Settings.AmaDir, "/new/ama/");
   EXPECT_EQ(grid.Value(kAmaDirRow), "/new/ama/");
 
   // ConfSave does not apply a grid it could not save.
   grid.SetValue(kDelimiterRow, "t");
   EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
-  EXPECT_EQ(state.Delimiter, ';');
+  EXPECT_EQ(state.Settings.Delimiter, ';');
   EXPECT_EQ(ui.Errors.size(), 2u);
 }
 
 TEST_F(SettingsTest, ConfSaveBringsGridFoldersBackIntoForce) {
   WriteSettings("a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
-  state.AmaDir = "/from/switch/";  // as "-s" leaves it
+  state.Settings.AmaDir = "/from/switch/";  // as "-s" leaves it
   ASSERT_TRUE(SaveAndApplySettings(state, &grid, ui));
-  EXPECT_EQ(state.AmaDir, "/ama/");
+  EXPECT_EQ(state.Settings.AmaDir, "/ama/");
 }
 
 TEST(SettingsGridTest, SetValueRewritesTheLineAndAddsMissingRows) {

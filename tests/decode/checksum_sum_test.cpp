@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "amagen/amagen.h"
+#include "decode/decoding_state.h"
 #include "decode/elements.h"
-#include "decode/run_state.h"
 
 namespace tarvik {
 namespace {
@@ -32,7 +32,8 @@ class RecordChecksumSumTest : public ::testing::Test {
     return amagen::WordSum(bytes.data(), bytes.size());
   }
 
-  RunState state;
+  DecodingState state;
+  ChecksumSums sums;  // carried from call to call, as within one record
   std::vector<uint8_t> data;
 };
 
@@ -51,7 +52,7 @@ TEST_F(RecordChecksumSumTest, EveryStartAndLengthMatchesTheWordSum) {
     for (int64_t p = from - 1; p < 121; ++p) {
       SCOPED_TRACE("from " + std::to_string(from) + ", p " + std::to_string(p));
       state.RecordStart = from;
-      EXPECT_EQ(RecordChecksum(state, p), Expected(from, p));
+      EXPECT_EQ(RecordChecksum(state, p, &sums), Expected(from, p));
     }
   }
 }
@@ -63,7 +64,7 @@ TEST_F(RecordChecksumSumTest, LongRecordOfHighBytesDoesNotOverflow) {
   for (int64_t p : {2047, 2048, 4095, 4096, 69998, 69999}) {
     SCOPED_TRACE("p " + std::to_string(p));
     state.RecordStart = 0;
-    EXPECT_EQ(RecordChecksum(state, p), Expected(0, p));
+    EXPECT_EQ(RecordChecksum(state, p, &sums), Expected(0, p));
   }
 }
 
@@ -75,10 +76,10 @@ TEST_F(RecordChecksumSumTest, CarriedSumsNeverLeakBetweenPositionsRecordsOrData)
   state.RecordStart = 3;
   for (int64_t p : {40, 41, 100, 20, 21, 299, 5}) {
     SCOPED_TRACE("p " + std::to_string(p));
-    EXPECT_EQ(RecordChecksum(state, p), Expected(3, p));
+    EXPECT_EQ(RecordChecksum(state, p, &sums), Expected(3, p));
   }
   state.RecordStart = 4;
-  EXPECT_EQ(RecordChecksum(state, 60), Expected(4, 60));
+  EXPECT_EQ(RecordChecksum(state, 60, &sums), Expected(4, 60));
 }
 
 }  // namespace

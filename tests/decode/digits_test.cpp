@@ -71,7 +71,7 @@ TEST(DecodeDigitsTest, CountsNibblesAndCapacity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunState state;
+    DecodingState state;
     std::vector<uint8_t> buffer = {0x99};  // a byte before the digits that must not be read
     buffer.reserve(1 + c.bytes.size());  // without it GCC 12 warns falsely of bounds
     buffer.insert(buffer.end(), c.bytes.begin(), c.bytes.end());
@@ -80,12 +80,12 @@ TEST(DecodeDigitsTest, CountsNibblesAndCapacity) {
     if (c.capacity == 32) {
       Text<32> digits;
       digits.Assign("stale");
-      DecodeDigits(state, 1, c.n, &digits);
+      DecodeDigits(DataBytes(state), 1, c.n, &digits);
       text = digits.View();
     } else {
       Text<40> digits;
       digits.Assign("stale");
-      DecodeDigits(state, 1, c.n, &digits);
+      DecodeDigits(DataBytes(state), 1, c.n, &digits);
       text = digits.View();
     }
     EXPECT_EQ(text, c.expected);

@@ -20,7 +20,7 @@ class DecodeHeaderTest : public ::testing::Test {
     return state.CallRecord.Header;
   }
 
-  RunState state;
+  DecodingState state;
   testing::RecordingUi ui;
 };
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "decode/run_state.h"
 #include "export/output_name.h"
+#include "export/run_state.h"
+#include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -19,9 +20,9 @@ namespace {
 class ConvertBufferTest : public ::testing::Test {
  protected:
   void Load(const std::vector<uint8_t>& bytes) {
-    state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-    if (!bytes.empty()) std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
-    state.DataSize = static_cast<int32_t>(bytes.size());
+    state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
+    if (!bytes.empty()) std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
+    state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
   }
   const std::string& Output() { return files.Files["out/05032006_1.txt"]; }
 
@@ -45,11 +46,11 @@ class ConvertBufferTest : public ::testing::Test {
   testing::RecordingUi ui;
 
   void SetUp() override {
-    state.Output = &files;
-    state.DestDir = "out/";
-    state.OutputBaseName = "05032006_1";
-    state.Delimiter = ';';
-    state.NullText = "N";
+    state.Seams.Output = &files;
+    state.Settings.DestDir = "out/";
+    state.Counting.OutputBaseName = "05032006_1";
+    state.Settings.Delimiter = ';';
+    state.Settings.NullText = "N";
     ResetRunCounters(state);
   }
 };
@@ -69,7 +70,7 @@ TEST_F(ConvertBufferTest, HeadOnlyRecordGivesBlankFields) {
   EXPECT_EQ(Output(),
             "258;4294967295;;N;;;0;N;N;0;5;0;16;;N;N;N;N;0;0;0;0;0;0;"
             "0;0;0;1;0;0;0;0;0;0;0;0;0;0;;0;0;0;0;0;0;0;0;0;0;0;0\r\n");
-  EXPECT_EQ(state.LineCounter, 2);
+  EXPECT_EQ(state.Counting.LineCounter, 2);
   EXPECT_TRUE(ui.Messages.empty());
 }
 
@@ -172,7 +173,7 @@ TEST_F(ConvertBufferTest, EveryRecordStartsBlank) {
             "1;10;;12;;;0;2005-03-07;09:00:05.0;0;0;0;3;34;1;2;N;N;3;4;5;0;0;0;0;0;0;0;0;0;0;0;"
             "0;0;0;0;0;0;;1;0;0;0;0;0;0;0;0;0;1;0\r\n" +
                 BlankLine(2, 10) + BlankLine(2, 10));
-  EXPECT_EQ(state.LineCounter, 4);
+  EXPECT_EQ(state.Counting.LineCounter, 4);
 }
 
 // The output file's name in every mode: the batch name, the picked file's name up to its
@@ -203,19 +204,20 @@ TEST_F(ConvertBufferTest, OutputNameInEveryMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     files.Files.clear();
-    state.OutputBaseName = "05032006_1";  // what the batch load sets
-    state.SingleFileMode = c.singleFile;
-    state.SingleFileBaseName = SingleFileBaseNameOf(c.picked);
-    state.AllFilesMode = c.allFiles;
-    state.FixedNameMode = *c.fixedName != 0;
-    state.FixedName = c.fixedName;
-    state.DestDir = c.destDir;
-    state.Today = [] { return Date{2006, 4, 7}; };
+    state.Counting.OutputBaseName = "05032006_1";  // what the batch load sets
+    state.Switches.SingleFileMode = c.singleFile;
+    state.Counting.SingleFileBaseName = SingleFileBaseNameOf(c.picked);
+    state.Switches.AllFilesMode = c.allFiles;
+    state.Switches.FixedNameMode = *c.fixedName != 0;
+    state.Switches.FixedName = c.fixedName;
+    state.Settings.DestDir = c.destDir;
+    state.Seams.Today = [] { return Date{2006, 4, 7}; };
     Load(ThreeHeads());
     ASSERT_TRUE(ConvertBuffer(state, ui).ok());
     ASSERT_EQ(files.Files.size(), 1u);
     EXPECT_EQ(files.Files.begin()->first, c.path);
-    EXPECT_EQ(state.DestDir + state.OutputBaseName + ".txt", c.path);  // kept after the run
+    EXPECT_EQ(state.Settings.DestDir + state.Counting.OutputBaseName + ".txt",
+              c.path);  // kept after the run
   }
 }
 
@@ -251,15 +253,15 @@ TEST_F(ConvertBufferTest, AppendsBehindEarlierText) {
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(Output(), "old line\r\n" + BlankLine(1, 10) + BlankLine(2, 10) + BlankLine(3, 10) +
                           BlankLine(1, 10));
-  EXPECT_EQ(state.LineCounter, 5);
+  EXPECT_EQ(state.Counting.LineCounter, 5);
 }
 
 // The same on the real file system: an existing file is appended to, never replaced, and an
 // empty AMA file still creates its (empty) output file.
 TEST_F(ConvertBufferTest, RealFilesAppendAndEmptyBufferCreates) {
   testing::TempDir dir;
-  state.Output = &FileSystemOutput();
-  state.DestDir = dir.Prefix();
+  state.Seams.Output = &FileSystemOutput();
+  state.Settings.DestDir = dir.Prefix();
   Load({});
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   ASSERT_TRUE(std::filesystem::exists(dir.path() / "05032006_1.txt"));
@@ -269,30 +271,30 @@ TEST_F(ConvertBufferTest, RealFilesAppendAndEmptyBufferCreates) {
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(dir.Read("05032006_1.txt"),
             "old line\r\n" + BlankLine(1, 10) + BlankLine(2, 10) + BlankLine(3, 10));
-  EXPECT_EQ(state.LineCounter, 4);
+  EXPECT_EQ(state.Counting.LineCounter, 4);
 }
 
 // Without a buffer the run opens nothing and shows nothing; an empty buffer opens (creates)
 // the file and writes no line.
 TEST_F(ConvertBufferTest, NoBufferOpensNothing) {
-  state.DataBuffer.reset();
-  state.DataSize = 0;
+  state.Decoding.DataBuffer.reset();
+  state.Decoding.DataSize = 0;
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_TRUE(files.Files.empty());
   EXPECT_TRUE(ui.Events.empty());
 
-  state.SingleFileMode = true;
-  state.SingleFileBaseName = "a";
+  state.Switches.SingleFileMode = true;
+  state.Counting.SingleFileBaseName = "a";
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_TRUE(files.Files.empty());
   EXPECT_EQ(ui.Events, (std::vector<std::string>{"progress-min: 0", "progress-max: 0"}));
-  EXPECT_EQ(state.OutputBaseName, "05032006_1");  // no name settled
+  EXPECT_EQ(state.Counting.OutputBaseName, "05032006_1");  // no name settled
 
   Load({});
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   ASSERT_EQ(files.Files.count("out/a.txt"), 1u);
   EXPECT_EQ(files.Files["out/a.txt"], "");
-  EXPECT_EQ(state.LineCounter, 1);
+  EXPECT_EQ(state.Counting.LineCounter, 1);
 }
 
 // Fewer than 16 bytes behind the last record make no line; 16 make one more.
@@ -318,8 +320,8 @@ TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_TRUE(ui.Events.empty());
 
-  state.SingleFileMode = true;
-  state.SingleFileBaseName = "a";
+  state.Switches.SingleFileMode = true;
+  state.Counting.SingleFileBaseName = "a";
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(ui.Events, (std::vector<std::string>{
                            "progress-min: 0",
@@ -401,10 +403,10 @@ TEST_F(ConvertBufferTest, OpenFailureIsAnErrorBeforeDecoding) {
       {"path through a regular file", dir.Prefix() + "plain/", "Not a directory", 3},
       {"the name is a folder", dir.Prefix(), "Is a directory", 5},
   };
-  state.Output = &FileSystemOutput();
+  state.Seams.Output = &FileSystemOutput();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state.DestDir = c.destDir;
+    state.Settings.DestDir = c.destDir;
     Load(ThreeHeads());
     Status status = ConvertBuffer(state, ui);
     ASSERT_FALSE(status.ok());
@@ -415,7 +417,7 @@ TEST_F(ConvertBufferTest, OpenFailureIsAnErrorBeforeDecoding) {
 #endif
     EXPECT_NE(status.message().find(systemText), std::string::npos) << status.message();
     EXPECT_EQ(ui.PendingEventCalls, 0);  // no head was decoded
-    EXPECT_EQ(state.LineCounter, 1);
+    EXPECT_EQ(state.Counting.LineCounter, 1);
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "05032006_1.txt"));
   EXPECT_EQ(dir.Read("plain"), "a regular file");

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "amagen/amagen.h"
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "support/convert_bytes.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -81,18 +81,19 @@ class WatchingUi : public testing::RecordingUi {
   void ProcessPendingEvents() override {
     RecordingUi::ProcessPendingEvents();
     if (state_ == nullptr) return;
-    if (state_->ReadPos < lastReadPos_) ReadPosWentBack = true;
-    lastReadPos_ = state_->ReadPos;
-    if (state_->ReadPos > state_->RecordStart && state_->RecordStart != lastHead_) {
-      if (state_->RecordStart < lastHead_) RecordStartWentBack = true;
-      lastHead_ = state_->RecordStart;
+    if (state_->Decoding.ReadPos < lastReadPos_) ReadPosWentBack = true;
+    lastReadPos_ = state_->Decoding.ReadPos;
+    if (state_->Decoding.ReadPos > state_->Decoding.RecordStart &&
+        state_->Decoding.RecordStart != lastHead_) {
+      if (state_->Decoding.RecordStart < lastHead_) RecordStartWentBack = true;
+      lastHead_ = state_->Decoding.RecordStart;
       ++Heads;
     }
     if (PendingEventCalls > limit_) throw std::runtime_error("the run makes no progress");
   }
   void Watch(const RunState& state) {
     state_ = &state;
-    limit_ = 4 * int64_t{state.DataSize} + 64;
+    limit_ = 4 * int64_t{state.Decoding.DataSize} + 64;
   }
 
   int64_t Heads = 0;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
+#include "platform/output_file.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
@@ -16,21 +17,20 @@ namespace {
 class ExportLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearBlankRecord(state);
-    ResetCallRecord(state);
-    state.LineCounter = 1;
-    state.Delimiter = ';';
-    state.NullText.assign(1, 'N');  // = "N" makes GCC 12 warn falsely of overlap
+    ClearBlankRecord(state.Decoding);
+    ResetCallRecord(state.Decoding);
+    state.Counting.LineCounter = 1;
+    state.Settings.Delimiter = ';';
+    state.Settings.NullText.assign(1, 'N');  // = "N" makes GCC 12 warn falsely of overlap
   }
 
   // Writes the line of CallRecord to a fresh in-memory file and returns the file's text.
   std::string WriteLine() {
     std::unique_ptr<OutputSink> sink;
     EXPECT_TRUE(files.OpenForAppend("out.txt", &sink).ok());
-    state.OutputFile = std::make_unique<OutputWriter>(std::move(sink));
-    ok = WriteExportLine(state, ui);
-    EXPECT_TRUE(state.OutputFile->Close().ok());
-    state.OutputFile.reset();
+    OutputWriter out(std::move(sink));
+    ok = WriteExportLine(state, out, ui);
+    EXPECT_TRUE(out.Close().ok());
     std::string text = files.Files["out.txt"];
     files.Files.clear();
     return text;
@@ -54,7 +54,7 @@ class ExportLineTest : public ::testing::Test {
 // Every field from its own source, in the fixed order: each value is distinct (and the 0/1
 // fields form an uneven pattern), so any two fields swapped or shifted show.
 TEST_F(ExportLineTest, FieldOrder) {
-  DecodedRecord& r = state.CallRecord;
+  DecodedRecord& r = state.Decoding.CallRecord;
   RecordHeader& h = r.Header;
   h.RecordIndex = 4294967295u;
   h.CallId = 7;
@@ -127,7 +127,7 @@ TEST_F(ExportLineTest, FieldOrder) {
                          },
                          ';'));
   EXPECT_TRUE(ok);
-  EXPECT_EQ(state.LineCounter, 2);
+  EXPECT_EQ(state.Counting.LineCounter, 2);
   EXPECT_TRUE(ui.Messages.empty());
 }
 
@@ -208,10 +208,10 @@ TEST_F(ExportLineTest, AbsentElementsAndCauseFlag) {
   EXPECT_EQ(std::count(blank.begin(), blank.end(), "0"), 37);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetCallRecord(state);
-    state.CallRecord.Header.RecordIndex = 1;
-    state.CallRecord.Header.CallId = 2;
-    c.change(state.CallRecord);
+    ResetCallRecord(state.Decoding);
+    state.Decoding.CallRecord.Header.RecordIndex = 1;
+    state.Decoding.CallRecord.Header.CallId = 2;
+    c.change(state.Decoding.CallRecord);
     std::vector<std::string> expected = blank;
     for (const auto& [field, text] : c.fields) expected[field - 1] = text;
     EXPECT_EQ(WriteLine(), Join(expected, ';'));
@@ -220,12 +220,12 @@ TEST_F(ExportLineTest, AbsentElementsAndCauseFlag) {
 
 // The line's one change to the record: flag 11 bit 3 makes the cause index 16.
 TEST_F(ExportLineTest, CauseFlagSetsTheIndex) {
-  state.CallRecord.Header.Flags11[3] = 1;
-  state.CallRecord.FailureCause = {112, 3, {}};
-  state.CallRecord.FailureCause.CauseText.Assign("kept");
+  state.Decoding.CallRecord.Header.Flags11[3] = 1;
+  state.Decoding.CallRecord.FailureCause = {112, 3, {}};
+  state.Decoding.CallRecord.FailureCause.CauseText.Assign("kept");
   WriteLine();
-  EXPECT_EQ(state.CallRecord.FailureCause.CauseIndex, 16);
-  EXPECT_EQ(state.CallRecord.FailureCause.CauseText.View(), "kept");
+  EXPECT_EQ(state.Decoding.CallRecord.FailureCause.CauseIndex, 16);
+  EXPECT_EQ(state.Decoding.CallRecord.FailureCause.CauseText.View(), "kept");
 }
 
 // Delimiter and NullText are written byte for byte: TAB, an empty NullText (delimiters side
@@ -254,8 +254,8 @@ TEST_F(ExportLineTest, DelimiterAndNullTextAsTheyStand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state.Delimiter = c.delimiter;
-    state.NullText = c.nullText;
+    state.Settings.Delimiter = c.delimiter;
+    state.Settings.NullText = c.nullText;
     const std::string line = WriteLine();
     EXPECT_EQ(line, c.expected);
     if (c.delimiter == '\t') {
@@ -271,7 +271,7 @@ TEST_F(ExportLineTest, NullTextOfEveryLength) {
     SCOPED_TRACE(n);
     std::string nullText;
     for (int i = 0; i < n; ++i) nullText += static_cast<char>('A' + i % 26);
-    state.NullText = nullText;
+    state.Settings.NullText = nullText;
     std::vector<std::string> expected(51, "0");
     for (int f : {3, 5, 6, 14, 39}) expected[f - 1] = "";
     for (int f : {4, 8, 9, 15, 16, 17, 18}) expected[f - 1] = nullText;
@@ -283,11 +283,11 @@ TEST_F(ExportLineTest, NullTextOfEveryLength) {
 TEST_F(ExportLineTest, CountsEveryLine) {
   std::unique_ptr<OutputSink> sink;
   ASSERT_TRUE(files.OpenForAppend("out.txt", &sink).ok());
-  state.OutputFile = std::make_unique<OutputWriter>(std::move(sink));
-  state.LineCounter = 41;
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(WriteExportLine(state, ui));
-  EXPECT_TRUE(state.OutputFile->Close().ok());
-  EXPECT_EQ(state.LineCounter, 44);
+  OutputWriter out(std::move(sink));
+  state.Counting.LineCounter = 41;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(WriteExportLine(state, out, ui));
+  EXPECT_TRUE(out.Close().ok());
+  EXPECT_EQ(state.Counting.LineCounter, 44);
   const std::string& text = files.Files["out.txt"];
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }

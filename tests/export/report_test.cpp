@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "decode/run_state.h"
 #include "export/convert.h"
+#include "export/run_state.h"
 #include "platform/output_file.h"
 #include "support/recording_ui.h"
 
@@ -56,17 +56,17 @@ const std::vector<uint8_t> kDamaged = {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.Output = &files;
-    state.DestDir = "out/";
-    state.OutputBaseName = "05032006_1";
-    state.Observer = &observer;
+    state.Seams.Output = &files;
+    state.Settings.DestDir = "out/";
+    state.Counting.OutputBaseName = "05032006_1";
+    state.Seams.Observer = &observer;
     ResetRunCounters(state);
   }
   void Load(const std::vector<uint8_t>& bytes, const std::string& path) {
-    state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-    if (!bytes.empty()) std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
-    state.DataSize = static_cast<int32_t>(bytes.size());
-    state.DataPath = path;
+    state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
+    if (!bytes.empty()) std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
+    state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
+    state.Counting.DataPath = path;
   }
 
   RunState state;
@@ -96,7 +96,6 @@ TEST_F(ReportTest, DamagedFileGivesItsKnownFigures) {
   EXPECT_EQ(run.Error, "");
   // The box for the unknown identifier is still shown: the report adds to it.
   EXPECT_EQ(ui.Messages.size(), 1u);
-  EXPECT_EQ(state.Statistics, nullptr);
 }
 
 // Lines are counted per run: the LineCounter of a load runs on over all its files.

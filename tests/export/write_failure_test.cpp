@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "decode/run_state.h"
 #include "export/convert.h"
 #include "export/export_line.h"
+#include "export/run_state.h"
+#include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -45,10 +46,10 @@ std::vector<uint8_t> FiveRecords() {
 class WriteFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.DestDir = "out/";
-    state.OutputBaseName = "05032006_1";
-    state.Delimiter = ';';
-    state.NullText = "N";
+    state.Settings.DestDir = "out/";
+    state.Counting.OutputBaseName = "05032006_1";
+    state.Settings.Delimiter = ';';
+    state.Settings.NullText = "N";
   }
 
   // Converts `bytes` into a fresh in-memory file holding `before`, with the disk taking
@@ -58,11 +59,11 @@ class WriteFailureTest : public ::testing::Test {
     files = MemoryOutput();
     files.Files[kPath] = before;
     files.FailAfterBytes = limit;
-    state.Output = &files;
-    state.OutputBufferSize = bufferSize;
+    state.Seams.Output = &files;
+    state.Seams.OutputBufferSize = bufferSize;
     ui = testing::RecordingUi();
     ResetRunCounters(state);
-    testing::LoadBuffer(state, bytes);
+    testing::LoadBuffer(state.Decoding, bytes);
     return ConvertBuffer(state, ui);
   }
 
@@ -94,7 +95,7 @@ TEST_F(WriteFailureTest, FileKeepsItsWholeLinesWhereverTheDiskFills) {
       while (whole < lineEnds.size() && lineEnds[whole] <= static_cast<size_t>(limit)) ++whole;
       const size_t keptBytes = whole ? lineEnds[whole - 1] : 0;
       EXPECT_EQ(files.Files[kPath], before + reference.substr(0, keptBytes));
-      EXPECT_EQ(state.LineCounter, 1 + static_cast<int32_t>(whole));
+      EXPECT_EQ(state.Counting.LineCounter, 1 + static_cast<int32_t>(whole));
       if (limit >= static_cast<int64_t>(reference.size())) {
         EXPECT_TRUE(ui.Messages.empty());
       } else {
@@ -145,17 +146,17 @@ TEST_F(WriteFailureTest, LaterRunsOfTheLoad) {
   // A little room again: the record of 100, 109 and 116 fails inside its line, and the head
   // of the next buffer, with all the room it needs, is blank all the same.
   files.FailAfterBytes = files.BytesTaken + 10;
-  testing::LoadBuffer(state, full);
+  testing::LoadBuffer(state.Decoding, full);
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(ui.Messages.size(), 3u);
   files.FailAfterBytes = -1;
-  testing::LoadBuffer(state, headOnly);
+  testing::LoadBuffer(state.Decoding, headOnly);
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(files.Files[kPath],
             firstRun + line0 +
                 "8;10;;N;;;0;N;N;0;0;0;0;;N;N;N;N;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;;"
                 "0;0;0;0;0;0;0;0;0;0;0;0\r\n");
-  EXPECT_EQ(state.LineCounter, 1 + 5 + 1 + 1);
+  EXPECT_EQ(state.Counting.LineCounter, 1 + 5 + 1 + 1);
   EXPECT_EQ(ui.Messages.size(), 3u);
 }
 
@@ -169,16 +170,15 @@ TEST_F(WriteFailureTest, DevFull) {
   for (size_t bufferSize : {size_t{0}, OutputWriter::kBufferSize}) {
     SCOPED_TRACE(bufferSize);
     ui = testing::RecordingUi();
-    state.Output = &FileSystemOutput();
-    state.OutputBufferSize = bufferSize;
-    state.DestDir = dir.Prefix();
+    state.Seams.Output = &FileSystemOutput();
+    state.Seams.OutputBufferSize = bufferSize;
+    state.Settings.DestDir = dir.Prefix();
     ResetRunCounters(state);
-    testing::LoadBuffer(state, FiveRecords());
+    testing::LoadBuffer(state.Decoding, FiveRecords());
     EXPECT_TRUE(ConvertBuffer(state, ui).ok());
     EXPECT_EQ(ui.Messages, std::vector<std::string>{
                                "Ошибка! Достигнут максимальный размер файла! Записей : 0"});
-    EXPECT_EQ(state.LineCounter, 1);
-    EXPECT_FALSE(state.OutputFile);
+    EXPECT_EQ(state.Counting.LineCounter, 1);
   }
 }
 
@@ -189,11 +189,11 @@ TEST_F(WriteFailureTest, DevFull) {
 TEST_F(WriteFailureTest, FileSizeLimitCutsTheRealFileBack) {
   testing::TempDir dir;
   const std::string before = "old text\r\n";
-  state.Output = &FileSystemOutput();
-  state.DestDir = dir.Prefix();
+  state.Seams.Output = &FileSystemOutput();
+  state.Settings.DestDir = dir.Prefix();
   dir.Write("05032006_1.txt", before);
   ResetRunCounters(state);
-  testing::LoadBuffer(state, FiveRecords());
+  testing::LoadBuffer(state.Decoding, FiveRecords());
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   const std::string reference = dir.Read("05032006_1.txt").substr(before.size());
   const size_t firstEnd = reference.find("\r\n") + 2;
@@ -216,9 +216,9 @@ TEST_F(WriteFailureTest, FileSizeLimitCutsTheRealFileBack) {
     SCOPED_TRACE(c.name);
     dir.Write("05032006_1.txt", before);
     ui = testing::RecordingUi();
-    state.OutputBufferSize = c.bufferSize;
+    state.Seams.OutputBufferSize = c.bufferSize;
     ResetRunCounters(state);
-    testing::LoadBuffer(state, FiveRecords());
+    testing::LoadBuffer(state.Decoding, FiveRecords());
 
     // Nothing may print while the limit stands: a log file of this process may be long.
     rlimit saved{};
@@ -234,7 +234,7 @@ TEST_F(WriteFailureTest, FileSizeLimitCutsTheRealFileBack) {
     EXPECT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(dir.Read("05032006_1.txt"), before + reference.substr(0, c.kept));
     const int64_t lines = c.kept == 0 ? 0 : c.kept == firstEnd ? 1 : 2;
-    EXPECT_EQ(state.LineCounter, 1 + lines);
+    EXPECT_EQ(state.Counting.LineCounter, 1 + lines);
     EXPECT_EQ(ui.Messages, std::vector<std::string>{
                                "Ошибка! Достигнут максимальный размер файла! Записей : " +
                                std::to_string(lines)});

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "gui/Sorvel.h"
 #include "gui/about.h"
 #include "gui_test_support.h"

@@ -20,7 +20,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "gui/Sorvel.h"
 #include "gui/qt_ui.h"
 #include "gui_test_support.h"
@@ -54,7 +54,7 @@ class MainWindowTest : public QObject {
   void Open(std::vector<std::string> arguments = {}) {
     folder = std::make_unique<testing::ProgramFolder>();
     state = std::make_unique<RunState>();
-    state->Today = [] { return Date{2006, 3, 6}; };
+    state->Seams.Today = [] { return Date{2006, 3, 6}; };
     form = std::make_unique<TForm1>(*state, std::move(arguments), folder->Dir());
     form->show();
   }
@@ -165,7 +165,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(grid->item(1, 1)->text(), QString::fromStdString(folder->Dir()));
     QCOMPARE(grid->item(2, 1)->text(), QStringLiteral(","));
     QCOMPARE(grid->item(3, 1)->text(), QString());
-    QCOMPARE(state->SettingsPath, folder->Path("Sorvel.ini"));
+    QCOMPARE(state->Settings.SettingsPath, folder->Path("Sorvel.ini"));
   }
 
   // ConfSave writes what was typed (Cyrillic as CP1251 bytes) and puts it in force.
@@ -176,9 +176,9 @@ class MainWindowTest : public QObject {
     Type(3, QStringLiteral("нет"));
     Find<QAction>("ConfSave")->trigger();
 
-    QCOMPARE(state->AmaDir, std::string("/data/ama/"));
-    QCOMPARE(state->Delimiter, '\t');
-    QCOMPARE(state->NullText, std::string("\xED\xE5\xF2"));  // "нет" in CP1251
+    QCOMPARE(state->Settings.AmaDir, std::string("/data/ama/"));
+    QCOMPARE(state->Settings.Delimiter, '\t');
+    QCOMPARE(state->Settings.NullText, std::string("\xED\xE5\xF2"));  // "нет" in CP1251
     const std::string file = folder->Read("Sorvel.ini");
     QVERIFY(file.find(Utf8ToCp1251("Путь к файлам *.ама") + "=/data/ama/\r\n") == 0);
     QVERIFY(file.find("=t\r\n") != std::string::npos);
@@ -201,7 +201,7 @@ class MainWindowTest : public QObject {
     QTest::keyClicks(editor, QStringLiteral("NULL"));
     Find<QAction>("ConfSave")->trigger();
 
-    QCOMPARE(state->NullText, std::string("NULL"));
+    QCOMPARE(state->Settings.NullText, std::string("NULL"));
     QCOMPARE(grid->item(3, 1)->text(), QStringLiteral("NULL"));
   }
 
@@ -209,15 +209,16 @@ class MainWindowTest : public QObject {
   // as they were (the typed delimiter is not applied).
   void confSaveErrorLeavesSettingsInForce() {
     Open();
-    QFile::remove(QString::fromStdString(state->SettingsPath));
-    QVERIFY(QDir().mkdir(QString::fromStdString(state->SettingsPath)));  // a folder in its way
+    QFile::remove(QString::fromStdString(state->Settings.SettingsPath));
+    QVERIFY(
+        QDir().mkdir(QString::fromStdString(state->Settings.SettingsPath)));  // a folder in its way
     Type(2, QStringLiteral(";"));
     Find<QAction>("ConfSave")->trigger();
 
     QCOMPARE(boxes->Boxes.size(), 1);
     QCOMPARE(boxes->Boxes[0].Icon, QMessageBox::Critical);
     QVERIFY(!boxes->Boxes[0].Text.isEmpty());
-    QCOMPARE(state->Delimiter, ',');
+    QCOMPARE(state->Settings.Delimiter, ',');
     QCOMPARE(Grid()->item(2, 1)->text(), QStringLiteral(";"));  // what was typed stays shown
   }
 
@@ -228,19 +229,19 @@ class MainWindowTest : public QObject {
     QString answer = QString::fromStdString(folder->Path("ama/x.ama"));
     form->Ui().SetFileDialog([&](QWidget*) { return answer; });
     Find<QAction>("AmaPachSave")->trigger();
-    QCOMPARE(state->AmaDir, folder->Path("ama/"));
+    QCOMPARE(state->Settings.AmaDir, folder->Path("ama/"));
     QCOMPARE(Grid()->item(0, 1)->text(), QString::fromStdString(folder->Path("ama/")));
 
     answer = QString::fromStdString(folder->Path("out/y.txt"));
     Find<QAction>("DistSave")->trigger();
-    QCOMPARE(state->DestDir, folder->Path("out/"));
+    QCOMPARE(state->Settings.DestDir, folder->Path("out/"));
     const std::string file = folder->Read("Sorvel.ini");
     QVERIFY(file.find(Row(folder->Path("ama/"))) != std::string::npos);
     QVERIFY(file.find(Row(folder->Path("out/"))) != std::string::npos);
 
     answer.clear();
     Find<QAction>("DistSave")->trigger();
-    QCOMPARE(state->DestDir, folder->Path("out/"));
+    QCOMPARE(state->Settings.DestDir, folder->Path("out/"));
     QCOMPARE(folder->Read("Sorvel.ini"), file);
     QVERIFY(boxes->Boxes.isEmpty());
   }
@@ -317,7 +318,7 @@ class MainWindowTest : public QObject {
     folder->Write("ama/AMA20060305.ama", testing::HeadOnlyRecords(1));
     folder->Write("blocker", "");  // a regular file where the output folder should be
     state = std::make_unique<RunState>();
-    state->Today = [] { return Date{2006, 3, 6}; };
+    state->Seams.Today = [] { return Date{2006, 3, 6}; };
     form = std::make_unique<TForm1>(
         *state,
         std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path("blocker/"), "-x"},
@@ -342,7 +343,7 @@ class MainWindowTest : public QObject {
     const bool hadUserFolder = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder->Path("blocker/config")));
     state = std::make_unique<RunState>();
-    state->Today = [] { return Date{2006, 3, 6}; };
+    state->Seams.Today = [] { return Date{2006, 3, 6}; };
     form = std::make_unique<TForm1>(
         *state, std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path(""), "-x"},
         folder->Path("blocker/"));
@@ -366,7 +367,7 @@ class MainWindowTest : public QObject {
     folder = std::make_unique<testing::ProgramFolder>();
     folder->Write("ama/AMA20060305.ama", testing::HeadOnlyRecords(4));
     state = std::make_unique<RunState>();
-    state->Today = [] { return Date{2006, 3, 6}; };
+    state->Seams.Today = [] { return Date{2006, 3, 6}; };
     form = std::make_unique<TForm1>(
         *state, std::vector<std::string>{"-s", folder->Path("ama/"), "-d", folder->Path(""), "-x"},
         folder->Dir());

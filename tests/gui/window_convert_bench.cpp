@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "gui/Sorvel.h"
 #include "gui/qt_ui.h"
 #include "load/single_load.h"
@@ -83,15 +83,15 @@ int main(int argc, char** argv) {
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "window not exposed\n");
   form.Ui().SetFileDialog([&](QWidget*) { return QString::fromStdString(input); });
-  windowState.DestDir = dir;
-  windowState.Delimiter = ';';
-  windowState.NullText = "NULL";
+  windowState.Settings.DestDir = dir;
+  windowState.Settings.Delimiter = ';';
+  windowState.Settings.NullText = "NULL";
 
   tarvik::RunState plainState;
-  plainState.ExeDir = dir;
-  plainState.DestDir = dir;
-  plainState.Delimiter = ';';
-  plainState.NullText = "NULL";
+  plainState.Settings.ExeDir = dir;
+  plainState.Settings.DestDir = dir;
+  plainState.Settings.Delimiter = ';';
+  plainState.Settings.NullText = "NULL";
   NullUi nullUi(input);
 
   const QString output =

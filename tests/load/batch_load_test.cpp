@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "decode/run_state.h"
-#include "decode/statistics.h"
+#include "export/run_state.h"
+#include "export/statistics.h"
 #include "support/ama_records.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -22,9 +22,9 @@ class BatchLoadTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directory(dir.path() / "ama");
     std::filesystem::create_directory(dir.path() / "out");
-    state.AmaDir = dir.Prefix() + "ama/";
-    state.DestDir = dir.Prefix() + "out/";
-    state.Today = [] { return Date{2006, 4, 7}; };
+    state.Settings.AmaDir = dir.Prefix() + "ama/";
+    state.Settings.DestDir = dir.Prefix() + "out/";
+    state.Seams.Today = [] { return Date{2006, 4, 7}; };
     ui.Start = Date{2006, 3, 5};
   }
   void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
@@ -104,13 +104,13 @@ TEST_F(BatchLoadTest, SearchMasks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
-    state.AllFilesMode = c.allFiles;
+    state.Switches.AllFilesMode = c.allFiles;
     EXPECT_EQ(DaySearchMask(state, c.day), c.mask);
   }
 }
 
 TEST_F(BatchLoadTest, AllFilesModeConvertsEveryFileEachDay) {
-  state.AllFilesMode = true;
+  state.Switches.AllFilesMode = true;
   ui.Days = 2;
   Ama("any.ama", HeadOnlyRecords(1, 7));
   Ama("other.AMA", HeadOnlyRecords(1, 8));
@@ -123,9 +123,9 @@ TEST_F(BatchLoadTest, AllFilesModeConvertsEveryFileEachDay) {
 }
 
 TEST_F(BatchLoadTest, FixedNameWinsOverToday) {
-  state.AllFilesMode = true;
-  state.FixedNameMode = true;
-  state.FixedName = "daily";
+  state.Switches.AllFilesMode = true;
+  state.Switches.FixedNameMode = true;
+  state.Switches.FixedName = "daily";
   Ama("any.ama", HeadOnlyRecords(1));
   AmaLoadAll(state, ui);
   EXPECT_EQ(LineIndexes(Out("daily.txt")), (Lines{"1"}));
@@ -141,7 +141,7 @@ TEST_F(BatchLoadTest, DayWithoutFilesIsReportedInABox) {
 }
 
 TEST_F(BatchLoadTest, DaysWithoutFilesGoToErrorFile) {
-  state.ErrorFileMode = true;
+  state.Switches.ErrorFileMode = true;
   ui.Days = 2;
   dir.Write("out/error.txt", "an older and longer text of an earlier run\r\n");
   LoadResult result = AmaLoadAll(state, ui);
@@ -193,7 +193,7 @@ TEST_F(BatchLoadTest, FolderTextWithoutSeparatorOpensEntriesWhereFound) {
   // "<tmp>/ama" searches <tmp>/ for "ama*20060305*.ama"; the entry found there is opened
   // there, not under "<tmp>/ama" + its name.
   dir.Write("ama_20060305.ama", HeadOnlyRecords(2));
-  state.AmaDir = dir.Prefix() + "ama";
+  state.Settings.AmaDir = dir.Prefix() + "ama";
   LoadResult result = AmaLoadAll(state, ui);
   EXPECT_EQ(result.LinesWritten, 2);
   EXPECT_TRUE(ui.Messages.empty());
@@ -218,23 +218,23 @@ TEST_F(BatchLoadTest, UnwritableOutputEndsTheBatch) {
   Ama("a20060305.ama", HeadOnlyRecords(1));
   Ama("a20060306.ama", HeadOnlyRecords(1));
   dir.Write("file", "x");
-  state.DestDir = dir.Prefix() + "file/";  // a folder path through a regular file
+  state.Settings.DestDir = dir.Prefix() + "file/";  // a folder path through a regular file
   LoadResult result = AmaLoadAll(state, ui);
   ASSERT_FALSE(result.Error.ok());
   ASSERT_EQ(ui.Errors.size(), 1u);
-  EXPECT_NE(ui.Errors[0].find(state.DestDir + "05032006_3.txt"), std::string::npos);
+  EXPECT_NE(ui.Errors[0].find(state.Settings.DestDir + "05032006_3.txt"), std::string::npos);
   // The rest of the days is skipped: no second search caption, no closing caption, and the
   // spinner keeps its count; the buffer, the cursor and the guard are released.
   EXPECT_EQ(ui.Captions.size(), 2u);
   EXPECT_EQ(ui.Days, 3);
-  EXPECT_FALSE(state.DataBuffer);
+  EXPECT_FALSE(state.Decoding.DataBuffer);
   EXPECT_FALSE(ui.Busy);
   EXPECT_FALSE(LoadUnderWay(state));
 }
 
 TEST_F(BatchLoadTest, UnwritableErrorFileEndsTheBatch) {
-  state.ErrorFileMode = true;
-  state.DestDir = dir.Prefix() + "missing/";
+  state.Switches.ErrorFileMode = true;
+  state.Settings.DestDir = dir.Prefix() + "missing/";
   ui.Days = 2;
   LoadResult result = AmaLoadAll(state, ui);
   EXPECT_FALSE(result.Error.ok());
@@ -245,7 +245,7 @@ TEST_F(BatchLoadTest, UnwritableErrorFileEndsTheBatch) {
 }
 
 TEST_F(BatchLoadTest, EmptyAmaFolderShowsPathBox) {
-  state.AmaDir.clear();
+  state.Settings.AmaDir.clear();
   ui.Days = 5;
   LoadResult result = AmaLoadAll(state, ui);
   EXPECT_EQ(ui.Messages, (Lines{"Не указан путь к файлам *.AMA\r(пункт меню ПАРАМЕТРЫ)"}));
@@ -272,11 +272,11 @@ TEST_F(BatchLoadTest, ObserverLearnsEachConvertedFile) {
   Ama("a20060305.ama", HeadOnlyRecords(1));
   dir.Write("ama_20060305.ama", HeadOnlyRecords(1));
   RecordingObserver observer;
-  state.Observer = &observer;
-  state.AmaDir = dir.Prefix() + "ama";  // finds the second file only, in the parent folder
+  state.Seams.Observer = &observer;
+  state.Settings.AmaDir = dir.Prefix() + "ama";  // finds the second file only, in the parent folder
   AmaLoadAll(state, ui);
   EXPECT_EQ(observer.Sources, (Lines{dir.Prefix() + "ama_20060305.ama"}));
-  EXPECT_TRUE(state.DataPath.empty());
+  EXPECT_TRUE(state.Counting.DataPath.empty());
 }
 
 // A Ui whose window events start another batch, as a click on the search button during a

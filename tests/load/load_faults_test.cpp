@@ -5,25 +5,24 @@
 
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "amagen/amagen.h"
-#include "decode/run_state.h"
 #include "export/export_line.h"
+#include "export/run_state.h"
 #include "load/batch_load.h"
 #include "load/single_load.h"
 #include "platform/output_file.h"
@@ -115,10 +114,10 @@ class LoadFaultTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir.path() / "ama");
     std::filesystem::create_directories(dir.path() / "out");
-    state.AmaDir = dir.Prefix() + "ama/";
-    state.DestDir = dir.Prefix() + "out/";
-    state.Delimiter = kDelimiter;
-    state.NullText = kNullText;
+    state.Settings.AmaDir = dir.Prefix() + "ama/";
+    state.Settings.DestDir = dir.Prefix() + "out/";
+    state.Settings.Delimiter = kDelimiter;
+    state.Settings.NullText = kNullText;
     ui.Start = Date{2006, 3, 5};
     ui.Days = 2;
   }
@@ -178,7 +177,7 @@ TEST_F(LoadFaultTest, FullDiskKeepsWholeLinesAndTriesNextFile) {
       small.rlim_cur = static_cast<rlim_t>(fits);
       ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
       // The second day begins with its caption: lift the limit there.
-      state.Output = &FileSystemOutput();
+      state.Seams.Output = &FileSystemOutput();
       class LiftUi : public testing::RecordingUi {
        public:
         void SetCaption(std::string_view text) override {
@@ -204,7 +203,7 @@ TEST_F(LoadFaultTest, FullDiskKeepsWholeLinesAndTriesNextFile) {
     } else {
       BudgetOutput budget;
       budget.Budgets = {fits, -1};
-      state.Output = &budget;
+      state.Seams.Output = &budget;
       LoadResult result = AmaLoadAll(state, ui);
       EXPECT_TRUE(result.Error.ok()) << result.Error.message();
       EXPECT_EQ(budget.opens, 2u);
@@ -243,7 +242,7 @@ TEST_F(LoadFaultTest, RefusedCloseEndsTheBatch) {
   PutDayFile("x20060306.ama", MakeAmaFile(2, 5));
   BudgetOutput output;
   output.FailClose = true;
-  state.Output = &output;
+  state.Seams.Output = &output;
   LoadResult result = AmaLoadAll(state, ui);
   EXPECT_FALSE(result.Error.ok());
   EXPECT_EQ(output.opens, 1u);
@@ -276,7 +275,7 @@ TEST_F(LoadFaultTest, UnusableOutputEndsTheBatch) {
     SCOPED_TRACE(c.name);
     ui = testing::RecordingUi();
     ui.Days = 2;
-    state.DestDir = c.destDir;
+    state.Settings.DestDir = c.destDir;
     ::alarm(20);
     LoadResult result = AmaLoadAll(state, ui);
     ::alarm(0);

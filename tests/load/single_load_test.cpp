@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "decode/run_state.h"
+#include "export/run_state.h"
 #include "load/batch_load.h"
 #include "support/ama_records.h"
 #include "support/recording_ui.h"
@@ -21,8 +21,8 @@ class SingleLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir.path() / "out");
-    state.DestDir = dir.Prefix() + "out/";
-    state.Today = [] { return Date{2006, 4, 7}; };
+    state.Settings.DestDir = dir.Prefix() + "out/";
+    state.Seams.Today = [] { return Date{2006, 4, 7}; };
   }
   // Answers the next open-file dialog with the file `name` of the folder.
   void Choose(const std::string& name) { ui.DialogAnswers.push_back(dir.Prefix() + name); }
@@ -59,7 +59,7 @@ TEST_F(SingleLoadTest, OutputIsNamedAfterTheChosenFile) {
     EXPECT_EQ(result.LinesWritten, 2);
     EXPECT_EQ(LineIndexes(dir.Read(std::string("out/") + c.output)), (Lines{"1", "2"}));
     EXPECT_EQ(ui.Captions.back(), "Загружено: 2 записей.");
-    EXPECT_FALSE(state.SingleFileMode);
+    EXPECT_FALSE(state.Switches.SingleFileMode);
   }
   EXPECT_TRUE(ui.Errors.empty());
 }
@@ -106,11 +106,11 @@ TEST_F(SingleLoadTest, EmptyFileCreatesEmptyOutput) {
 
 TEST_F(SingleLoadTest, SwitchesNameTheOutput) {
   dir.Write("a.ama", HeadOnlyRecords(1));
-  state.AllFilesMode = true;
+  state.Switches.AllFilesMode = true;
   Choose("a.ama");
   AmaLoadOne(state, ui);
-  state.FixedNameMode = true;
-  state.FixedName = "daily";
+  state.Switches.FixedNameMode = true;
+  state.Switches.FixedName = "daily";
   Choose("a.ama");
   AmaLoadOne(state, ui);
   EXPECT_EQ(OutFiles(), (Lines{"07042006.txt", "daily.txt"}));
@@ -136,14 +136,14 @@ TEST_F(SingleLoadTest, ErrorsAreShownNotHidden) {
     SCOPED_TRACE(c.name);
     testing::RecordingUi caseUi;
     caseUi.DialogAnswers = {c.chosen};
-    state.DestDir = c.destDir;
+    state.Settings.DestDir = c.destDir;
     LoadResult result = AmaLoadOne(state, caseUi);
     EXPECT_FALSE(result.Error.ok());
     ASSERT_EQ(caseUi.Errors.size(), 1u);
     EXPECT_NE(caseUi.Errors[0].find(c.inError), std::string::npos) << caseUi.Errors[0];
     EXPECT_EQ(caseUi.Captions.back(), "Загружено: 0 записей.");
-    EXPECT_FALSE(state.DataBuffer);
-    EXPECT_FALSE(state.SingleFileMode);
+    EXPECT_FALSE(state.Decoding.DataBuffer);
+    EXPECT_FALSE(state.Switches.SingleFileMode);
     EXPECT_FALSE(caseUi.Busy);
   }
 }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/run_state.h"
 #include "export/convert.h"
+#include "export/run_state.h"
 #include "platform/output_file.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
@@ -42,16 +42,16 @@ std::vector<uint8_t> HeadOnlyRecords(uint32_t firstIndex, uint32_t count) {
 }
 
 void Load(RunState& state, const std::vector<uint8_t>& bytes) {
-  state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-  std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
-  state.DataSize = static_cast<int32_t>(bytes.size());
+  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
+  std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
+  state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
 }
 
 void Prepare(RunState& state, OutputOpener& output, const std::string& destDir) {
-  state.Output = &output;
-  state.DestDir = destDir;
-  state.OutputBaseName = "05032006_1";
-  state.Delimiter = ';';
+  state.Seams.Output = &output;
+  state.Settings.DestDir = destDir;
+  state.Counting.OutputBaseName = "05032006_1";
+  state.Settings.Delimiter = ';';
   ResetRunCounters(state);
 }
 
@@ -111,7 +111,7 @@ TEST_F(OutputLockTest, RunWaitsForHolderAndSaysSo) {
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(ui.Captions, std::vector<std::string>{WaitingForFileCaption(OutputPath())});
   EXPECT_EQ(dir.Read("05032006_1.txt"), "holder's line\r\n" + LinesOf(bytes));
-  EXPECT_EQ(state.LineCounter, 4);
+  EXPECT_EQ(state.Counting.LineCounter, 4);
 }
 
 // The size taken before the wait would be stale: a cut-back after a refused write would

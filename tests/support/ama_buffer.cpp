@@ -4,7 +4,7 @@
 
 namespace tarvik::testing {
 
-void LoadBuffer(RunState& state, const std::vector<uint8_t>& bytes) {
+void LoadBuffer(DecodingState& state, const std::vector<uint8_t>& bytes) {
   state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);  // zeroed
   if (!bytes.empty()) std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
   state.DataSize = static_cast<int32_t>(bytes.size());

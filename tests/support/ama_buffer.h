@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "decode/run_state.h"
+#include "decode/decoding_state.h"
 
 namespace tarvik::testing {
 
 // DataBuffer := `bytes` and one zero byte behind them; DataSize := their count.
-void LoadBuffer(RunState& state, const std::vector<uint8_t>& bytes);
+void LoadBuffer(DecodingState& state, const std::vector<uint8_t>& bytes);
 
 }  // namespace tarvik::testing

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "decode/run_state.h"
 #include "export/convert.h"
+#include "export/run_state.h"
+#include "platform/output_file.h"
 #include "platform/ui.h"
 
 namespace tarvik::testing {
@@ -12,22 +13,22 @@ Converted ConvertBytes(const std::vector<uint8_t>& bytes, char delimiter, std::s
                        Ui& ui, const std::function<void(RunState&)>& prepare) {
   RunState state;
   MemoryOutput files;
-  state.Output = &files;
-  state.DestDir = "out/";
-  state.OutputBaseName = "converted";
-  state.Delimiter = delimiter;
-  state.NullText = std::string(nullText);
+  state.Seams.Output = &files;
+  state.Settings.DestDir = "out/";
+  state.Counting.OutputBaseName = "converted";
+  state.Settings.Delimiter = delimiter;
+  state.Settings.NullText = std::string(nullText);
   // The data is followed by one zero byte, as the loads read a file.
-  state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-  if (!bytes.empty()) std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
-  state.DataSize = static_cast<int32_t>(bytes.size());
+  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
+  if (!bytes.empty()) std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
+  state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
   ResetRunCounters(state);
   if (prepare) prepare(state);
 
   Converted result;
   result.Ok = ConvertBuffer(state, ui).ok();
   result.Output = files.Files["out/converted.txt"];
-  result.Lines = state.LineCounter - 1;
+  result.Lines = state.Counting.LineCounter - 1;
   return result;
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "decode/decoding_state.h"
 #include "decode/elements.h"
-#include "decode/run_state.h"
 #include "support/ama_buffer.h"
 #include "support/recording_ui.h"
 
@@ -27,7 +27,7 @@ class ElementChainTest : public ::testing::Test {
     return state.CallRecord;
   }
 
-  RunState state;
+  DecodingState state;
   RecordingUi ui;
 };
 

@@ -16,16 +16,16 @@ struct UnknownElement {
 };
 
 struct ConversionStatistics {
-  std::string SourcePath;   // the AMA file in DataBuffer, as the load named it (UTF-8)
-  int64_t SourceSize = 0;   // DataSize
-  std::string OutputPath;   // the output file the run appended to
-  int64_t RecordsWalked = 0;       // record heads decoded
-  int64_t LinesWritten = 0;        // lines whole in the output file
+  std::string SourcePath;     // the AMA file in DataBuffer, as the load named it (UTF-8)
+  int64_t SourceSize = 0;     // DataSize
+  std::string OutputPath;     // the output file the run appended to
+  int64_t RecordsWalked = 0;  // record heads decoded
+  int64_t LinesWritten = 0;   // lines whole in the output file
   std::vector<UnknownElement> UnknownElements;
   int64_t ChecksumMismatches = 0;  // records whose element 116 sum did not match
   int64_t TrailingBytes = 0;       // bytes after the last record, too few for a head
   bool LineFailed = false;         // the output refused a line
-  std::string Error;  // the output could not be opened or closed, or the file not read
+  std::string Error;               // the output could not be opened or closed, or the file not read
   // (then OutputPath is empty); else empty
 };
 

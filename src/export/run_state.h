@@ -1,0 +1,83 @@
+// RunState: the one shared state of the program, created once and passed by reference to
+// everything that decodes, writes and loads. Its fields stand in five groups:
+//   Decoding  the AMA file in memory, the read position and the decoded record (the decoders')
+//   Counting  the lines written by the load and the names of the output and of its input
+//   Settings  the settings in force: folders, delimiter, NULL text (Sorvel.ini and -s, -d)
+//   Switches  the command-line switches, and the single-file mode of a load
+//   Seams     the platform behind a run: where output files open, today's date, the report
+// State that lives only inside one conversion run (the open output file, the report's figures,
+// the checksum sums of a record) is local to that run, not kept here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "decode/decoding_state.h"
+#include "platform/calendar.h"
+
+namespace tarvik {
+
+class ConversionObserver;
+class OutputOpener;
+
+// Counting and naming. LineCounter is 1 at the start of a load and one more per line that is
+// whole in the output file.
+struct CountingState {
+  int32_t LineCounter = 0;
+  std::string OutputBaseName;      // output file name without folder and ".txt"
+  std::string SingleFileBaseName;  // the picked file's name up to its first "."
+  std::string DataPath;            // the file whose bytes DataBuffer holds, as the load named it
+};
+
+// The settings in force. Folders are path prefixes in UTF-8 on every system (on Windows the
+// platform layer turns them into UTF-16 at each call; the settings file's CP1251 folder texts
+// are decoded on the way in); Delimiter and NullText are the settings file's bytes. A test
+// sets a run up in one line: state.Settings = {.DestDir = "out/", .Delimiter = ';'};
+struct SettingsInForce {
+  std::string AmaDir;
+  std::string DestDir;
+  char Delimiter = ',';
+  std::string NullText;
+  std::string ExeDir;
+  std::string SettingsPath;
+};
+
+// The switches of the command line, which hold for the rest of the program's run, and
+// SingleFileMode, on while the single file load converts.
+struct SwitchState {
+  bool AllFilesMode = false;   // -f
+  bool FixedNameMode = false;  // -n, on only with a name
+  std::string FixedName;
+  bool ErrorFileMode = false;  // -e
+  bool ExitAfterRun = false;   // -x
+  bool SingleFileMode = false;
+};
+
+// The platform behind a run, replaced by tests and benchmarks.
+struct RunSeams {
+  RunSeams();
+  OutputOpener* Output;          // where output files are opened (the file system)
+  Date (*Today)() = LocalToday;  // today's date, for "-f" names and the date picker
+  // The validation report: each conversion run hands its figures to it when it ends.
+  ConversionObserver* Observer = nullptr;
+  // The bytes an output file's buffer gathers before whole lines go to the file (tests make
+  // it small to reach every flush).
+  size_t OutputBufferSize;
+};
+
+struct RunState {
+  RunState() = default;
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
+  DecodingState Decoding;
+  CountingState Counting;
+  SettingsInForce Settings;
+  SwitchState Switches;
+  RunSeams Seams;
+  // On while a batch or single file load runs; a second load is refused meanwhile.
+  bool LoadRunning = false;
+};
+
+}  // namespace tarvik
