@@ -1,0 +1,125 @@
+// The POSIX side of output_file.h: output files through descriptors, and standard output.
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/output_file.h"
+#include "platform/system_sink.h"
+
+namespace tarvik {
+namespace {
+
+// Hands `size` bytes to descriptor `fd`; errors name `what`.
+Status WriteToDescriptor(int fd, const std::string& what, const char* data, size_t size,
+                         size_t* written) {
+  auto writeSome = [fd, &what](const char* at, size_t count, size_t* taken) {
+    ssize_t n;
+    do {
+      n = ::write(fd, at, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return Status::FromErrno(what, errno);
+    *taken = static_cast<size_t>(n);
+    return Status::Ok();
+  };
+  return WriteAll(data, size, written, writeSome, [&what] { return Status::FromErrno(what, ENOSPC); });
+}
+
+class PosixSink : public OutputSink {
+ public:
+  PosixSink(int fd, std::string path, int64_t initialSize)
+      : fd_(fd), path_(std::move(path)), initialSize_(initialSize) {}
+  ~PosixSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status Write(const char* data, size_t size, size_t* written) override {
+    return WriteToDescriptor(fd_, path_, data, size, written);
+  }
+
+  Status Truncate(int64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Status::FromErrno(path_, errno);
+    return Status::Ok();
+  }
+
+  int64_t InitialSize() const override { return initialSize_; }
+
+  Status LockExclusive(const std::function<void()>& whileWaiting) override {
+    // Polled rather than blocking, so that the window stays responsive while it waits.
+    constexpr auto kPollInterval = std::chrono::milliseconds(20);
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+      if (errno == EINTR) continue;
+      // A file system without locks (ENOLCK, EOPNOTSUPP...) is written unlocked.
+      if (errno != EWOULDBLOCK) return Status::Ok();
+      whileWaiting();
+      std::this_thread::sleep_for(kPollInterval);
+    }
+    // The other run may have appended while this one waited.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return Status::FromErrno(path_, errno);
+    initialSize_ = static_cast<int64_t>(st.st_size);
+    return Status::Ok();
+  }
+
+  Status Close() override {
+    // Closing the descriptor also releases the lock.
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Status::FromErrno(path_, errno);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  int64_t initialSize_;
+};
+
+class PosixOutput : public OutputOpener {
+ public:
+  Status OpenForAppend(const std::string& path, std::unique_ptr<OutputSink>* sink) override {
+    // O_NONBLOCK: a named pipe in the output's place that no program reads fails at once
+    // instead of holding the run in its open. Writes block again as usual once it is open.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return Status::FromErrno(path, errno);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return Status::FromErrno(path, err);
+    }
+    *sink = std::make_unique<PosixSink>(fd, path, static_cast<int64_t>(st.st_size));
+    return Status::Ok();
+  }
+};
+
+class StandardOutput : public OutputSink {
+ public:
+  Status Write(const char* data, size_t size, size_t* written) override {
+    return WriteToDescriptor(STDOUT_FILENO, kStandardOutputName, data, size, written);
+  }
+  Status Truncate(int64_t) override { return Status::FromErrno(kStandardOutputName, ESPIPE); }
+  int64_t InitialSize() const override { return 0; }
+  Status Close() override { return Status::Ok(); }
+};
+
+}  // namespace
+
+std::unique_ptr<OutputSink> StandardOutputSink() { return std::make_unique<StandardOutput>(); }
+
+OutputOpener& FileSystemOutput() {
+  static PosixOutput output;
+  return output;
+}
+
+}  // namespace tarvik
+
+#endif  // !_WIN32

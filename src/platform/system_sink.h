@@ -1,0 +1,34 @@
+// What the POSIX and Windows sides of output_file.h share: the one write loop of the sinks that
+// write through the operating system (output files and standard output), and the name that
+// standard output's errors carry. Used inside src/platform only.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/status.h"
+
+namespace tarvik {
+
+inline constexpr char kStandardOutputName[] = "standard output";
+
+// Offers the bytes not yet taken to `writeSome` until all `size` bytes are taken, and returns
+// its first error; `*written` is how many were taken, also on error. `writeSome(data, size,
+// &taken)` is one write call of the system, taking up to `size` bytes (an interrupted call it
+// makes again itself). A call that takes no byte without an error means that the disk is
+// full: the result is then `noSpace()`, so that the writer cuts back and stops instead of
+// trying for ever.
+template <typename WriteSome, typename NoSpace>
+Status WriteAll(const char* data, size_t size, size_t* written, WriteSome writeSome,
+                NoSpace noSpace) {
+  *written = 0;
+  while (*written < size) {
+    size_t taken = 0;
+    Status status = writeSome(data + *written, size - *written, &taken);
+    if (!status.ok()) return status;
+    if (taken == 0) return noSpace();
+    *written += taken;
+  }
+  return Status::Ok();
+}
+
+}  // namespace tarvik
