@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "decode/layout.h"
+#include "export/decimal_text.h"
 #include "export/run_state.h"
 #include "platform/output_file.h"
 #include "platform/ui.h"

@@ -4,11 +4,8 @@
 // output_file_posix.cpp and output_file_windows.cpp.
 #pragma once
 
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,77 +69,6 @@ class MemoryOutput : public OutputOpener {
   bool FailOpen = false;   // every open fails
   bool FailClose = false;  // every close fails (after its bytes were taken)
 };
-
-namespace detail {
-// "00" to "99", two characters each: decimal text is written two digits at a time.
-inline constexpr char kDigitPairs[201] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-inline constexpr uint64_t kPowersOfTen[20] = {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
-    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
-    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
-    1000000000000000000ull, 10000000000000000000ull};
-
-template <typename T>
-inline char* PutUnsignedAt(char* at, T value) {
-  if (value < 10) {  // most fields of a line are flags and small bytes
-    *at = static_cast<char>('0' + value);
-    return at + 1;
-  }
-  // The number of digits from the bit width: bits * 1233 / 4096 is the digit count less one
-  // of the smallest number of that width, or one too many, which a single comparison with
-  // the power of ten tells apart.
-  const int log10 = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
-  const int digits = log10 + 1 - (value < static_cast<T>(kPowersOfTen[log10]));
-  char* end = at + digits;
-  char* p = end;
-  while (value >= 100) {
-    p -= 2;
-    std::memcpy(p, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + value);
-  }
-  return end;
-}
-// The decimal text of every byte value, in up to three characters, and its length.
-struct ByteDecimal {
-  char Chars[4];  // the fourth is never part of the text
-  uint8_t Size;
-};
-inline constexpr auto kByteDecimals = [] {
-  std::array<ByteDecimal, 256> table{};
-  for (unsigned b = 0; b < 256; ++b) {
-    ByteDecimal& t = table[b];
-    if (b >= 100) t.Chars[t.Size++] = static_cast<char>('0' + b / 100);
-    if (b >= 10) t.Chars[t.Size++] = static_cast<char>('0' + b / 10 % 10);
-    t.Chars[t.Size++] = static_cast<char>('0' + b % 10);
-  }
-  return table;
-}();
-}  // namespace detail
-
-// Writes `value` in decimal at `at` (no sign, no leading zeros, 0 as "0") and returns the end
-// of the digits. REQUIRES: room for 20 characters (10 for the 32-bit overload) at `at`.
-inline char* PutDecimalAt(char* at, uint64_t value) { return detail::PutUnsignedAt(at, value); }
-inline char* PutDecimalAt(char* at, uint32_t value) { return detail::PutUnsignedAt(at, value); }
-// Most fields of a line are bytes (flags among them): their text comes from a table, with no
-// branch on the number of digits. REQUIRES: room for 4 characters at `at`.
-inline char* PutDecimalAt(char* at, uint8_t value) {
-  if (value < 10) {  // flags: the next field's position needs no table look-up
-    *at = static_cast<char>('0' + value);
-    return at + 1;
-  }
-  const detail::ByteDecimal& text = detail::kByteDecimals[value];
-  std::memcpy(at, text.Chars, 4);
-  return at + text.Size;
-}
 
 // The open output file of one conversion run. Lines are composed in the buffer with Put...
 // and ended with EndLine; whole lines go to the sink when the buffer is full and at Close.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/output_file.h"
+#include "export/decimal_text.h"
 
 namespace tarvik {
 namespace {
