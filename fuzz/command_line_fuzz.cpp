@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "cli/cli_options.h"
 #include "export/run_state.h"
 #include "fuzz_ui.h"
 #include "platform/files.h"
-#ifdef TARVIK_FUZZ_CLI_OPTIONS
-#include "cli/cli_options.h"
-#endif
 
 namespace tarvik::fuzzing {
 namespace {
@@ -77,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   TARVIK_FUZZ_CHECK(state.Settings.Delimiter == ';' && state.Settings.NullText.empty() &&
                     !state.Switches.SingleFileMode);
 
-#ifdef TARVIK_FUZZ_CLI_OPTIONS
   cli::CliOptions options;
   std::string error;
   if (cli::ParseCliOptions(args, &options, &error)) {
@@ -101,6 +98,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   } else {
     TARVIK_FUZZ_CHECK(!error.empty());
   }
-#endif
   return 0;
 }
