@@ -105,7 +105,9 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   ConversionStatistics* stats = statistics.get();
   const DataBytes in(d);
   bool lineFailed = false;
-  while (d.RecordStart + layout::kHeadSize <= d.DataSize) {
+  // A stop request comes from the window events that the loop lets through: it ends the run
+  // between two records, so the output keeps whole lines only.
+  while (!state.StopRequested && d.RecordStart + layout::kHeadSize <= d.DataSize) {
     DecodeHeader(d, ui);
     const bool unknown = DecodeElements(d, ui);
     if (stats) {
@@ -137,8 +139,9 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   }
   if (stats) {
     stats->LineFailed = lineFailed || failedAtClose;
-    // A last record cut off by the end of the data leaves no bytes behind it.
-    if (!lineFailed) stats->TrailingBytes = std::max<int64_t>(0, d.DataSize - d.RecordStart);
+    // A last record cut off by the end of the data leaves no bytes behind it; a stopped run
+    // leaves records unread, not trailing bytes.
+    if (!lineFailed && !state.StopRequested) stats->TrailingBytes = std::max<int64_t>(0, d.DataSize - d.RecordStart);
   }
   statistics.Finish(state, closed);
   return closed;

@@ -78,6 +78,12 @@ struct RunState {
   RunSeams Seams;
   // On while a batch or single file load runs; a second load is refused meanwhile.
   bool LoadRunning = false;
+  // Set by a front end, from a window event during a load, to end that load early (the
+  // window is being closed): the conversion run stops after the line it is writing and
+  // closes its output with whole lines only, and the batch load starts no further file or
+  // day and shows no more boxes. Read once per record and between files; each load clears
+  // it when it starts.
+  bool StopRequested = false;
 };
 
 }  // namespace tarvik

@@ -99,6 +99,8 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     ui.SetProgressMax(foundBytes);
     ui.ProcessPendingEvents();
   }
+  // Stopped during the search: the day is not loaded, and not reported as missing.
+  if (state.StopRequested) return Status::Ok();
   if (foundBytes == 0) {
     if (state.Switches.ErrorFileMode) {
       Status s = WriteErrorFile(state, shortDate);
@@ -116,6 +118,7 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
   int64_t loadedBytes = 0;
   int64_t skippedBytes = 0;  // files too big to convert, reported one by one
   for (const DirEntry& entry : SearchDirectory(pattern)) {
+    if (state.StopRequested) break;
     const std::string path = pattern.Folder + entry.Name;
     if (entry.Size > kMaxDataSize) {
       ui.ShowMessage(TooBigMessage(path, entry.Size));
@@ -137,6 +140,8 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     ui.ProcessPendingEvents();
   }
   result->LinesWritten += state.Counting.LineCounter - linesBefore;
+  // A stopped day has files left unread: that is no size mismatch.
+  if (state.StopRequested) return Status::Ok();
   if (loadedBytes != foundBytes - skippedBytes)
     ui.ShowMessage(SizeMismatchMessage(foundBytes - skippedBytes, loadedBytes));
   ui.SetProgressPosition(0);
@@ -160,7 +165,7 @@ LoadResult AmaLoadAll(RunState& state, Ui& ui) {
   state.Counting.OutputBaseName = BatchName(start, days);
   ResetRunCounters(state);
   Date day = start;
-  for (int i = 0; i < days; ++i, day = AddDays(day, 1)) {
+  for (int i = 0; i < days && !state.StopRequested; ++i, day = AddDays(day, 1)) {
     Status s = LoadDay(state, ui, state.Settings.AmaDir, day, &result);
     if (!s.ok()) {
       ui.ShowError(s.message());

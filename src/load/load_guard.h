@@ -1,6 +1,6 @@
 // Guards of a load, each undoing on every path what it set up: LoadGuard marks a load as
 // under way, so that a second load started from a window event during the first one is
-// refused; BufferRelease frees DataBuffer; BusyCursor shows the busy cursor.
+// refused, and clears a stop request left from before; BufferRelease frees DataBuffer; BusyCursor shows the busy cursor.
 #pragma once
 
 #include "export/run_state.h"
@@ -11,7 +11,10 @@ namespace tarvik {
 class LoadGuard {
  public:
   explicit LoadGuard(RunState& state) : state_(state), acquired_(!state.LoadRunning) {
-    if (acquired_) state_.LoadRunning = true;
+    if (acquired_) {
+      state_.LoadRunning = true;
+      state_.StopRequested = false;
+    }
   }
   ~LoadGuard() {
     if (acquired_) state_.LoadRunning = false;

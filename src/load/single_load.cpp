@@ -52,7 +52,8 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
   Status s;
   {
     BufferRelease release(state);
-    s = ConvertBuffer(state, ui);
+    // The window may have been closed while the file was read.
+    if (!state.StopRequested) s = ConvertBuffer(state, ui);
   }
   result->LinesWritten = state.Counting.LineCounter - 1;
   if (!s.ok()) result->Error = s;

@@ -313,6 +313,41 @@ TEST_F(ConvertBufferTest, TrailingBytesShorterThanAHead) {
   EXPECT_TRUE(ui.Messages.empty());
 }
 
+// A Ui whose window events ask the run to stop once `stopAt` lines are written, as closing
+// the window during a load does.
+class StoppingUi : public testing::RecordingUi {
+ public:
+  void ProcessPendingEvents() override {
+    testing::RecordingUi::ProcessPendingEvents();
+    if (state->Counting.LineCounter - 1 == stopAt) state->StopRequested = true;
+  }
+  RunState* state = nullptr;
+  int stopAt = 0;
+};
+
+// The stop ends the run between two records: the lines written before it are whole and no
+// record after it is converted, whatever the size of the output's buffer.
+TEST_F(ConvertBufferTest, StopEndsTheRunBetweenRecords) {
+  const std::string all = BlankLine(1, 10) + BlankLine(2, 10) + BlankLine(3, 10);
+  for (int stopAt : {1, 2}) {
+    for (size_t bufferSize : {size_t{7}, state.Seams.OutputBufferSize}) {
+      SCOPED_TRACE("stop at " + std::to_string(stopAt) + ", buffer " + std::to_string(bufferSize));
+      files.Files.clear();
+      ResetRunCounters(state);
+      state.StopRequested = false;
+      state.Seams.OutputBufferSize = bufferSize;
+      StoppingUi stopping;
+      stopping.state = &state;
+      stopping.stopAt = stopAt;
+      Load(ThreeHeads());
+      ASSERT_TRUE(ConvertBuffer(state, stopping).ok());
+      EXPECT_EQ(Output(), all.substr(0, BlankLine(1, 10).size() * static_cast<size_t>(stopAt)));
+      EXPECT_EQ(state.Counting.LineCounter, stopAt + 1);
+      EXPECT_TRUE(stopping.Messages.empty());
+    }
+  }
+}
+
 // Single-file mode drives the progress bar from 0 to DataSize by the records' ends and sets
 // the caption; it leaves the bar at maximum 0 and position 0. A batch run touches neither.
 TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {

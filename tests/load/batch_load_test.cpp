@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "export/run_state.h"
 #include "export/statistics.h"
@@ -29,8 +31,9 @@ class BatchLoadTest : public ::testing::Test {
   }
   void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
   std::string Out(const std::string& name) { return dir.Read("out/" + name); }
-  bool HasEvent(const std::string& event) {
-    return std::find(ui.Events.begin(), ui.Events.end(), event) != ui.Events.end();
+  bool HasEvent(const std::string& event) { return HasEventIn(ui, event); }
+  static bool HasEventIn(const testing::RecordingUi& in, const std::string& event) {
+    return std::find(in.Events.begin(), in.Events.end(), event) != in.Events.end();
   }
 
   testing::TempDir dir;
@@ -300,6 +303,61 @@ TEST_F(BatchLoadTest, SecondLoadIsRefusedWhileOneRuns) {
   EXPECT_TRUE(outer.Started);
   EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2"}));  // converted once
   EXPECT_FALSE(LoadUnderWay(state));
+}
+
+// A Ui whose window events act once the first file of a batch is converted (the batch moves
+// the progress bar past 0 after each file), as a click or a close of the window between two
+// files would.
+class BetweenFilesUi : public testing::RecordingUi {
+ public:
+  void SetProgressPosition(int64_t value) override {
+    testing::RecordingUi::SetProgressPosition(value);
+    if (value > 0 && afterFirstFile) std::exchange(afterFirstFile, nullptr)();
+  }
+  std::function<void()> afterFirstFile;
+};
+
+// Closing the window between two files: the next file of the day and the next day are not
+// started, and neither the size check nor the not-found box speaks for the stopped day.
+TEST_F(BatchLoadTest, StopBetweenFilesStartsNoOtherFileOrDay) {
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  Ama("b20060305.ama", HeadOnlyRecords(2, 10));
+  Ama("c20060306.ama", HeadOnlyRecords(1, 20));
+  RecordingObserver observer;  // learns of every file that reaches a conversion run
+  state.Seams.Observer = &observer;
+  BetweenFilesUi between;
+  between.Days = 2;
+  between.afterFirstFile = [&] { state.StopRequested = true; };
+  LoadResult result = AmaLoadAll(state, between);
+  EXPECT_TRUE(result.Error.ok());
+  EXPECT_EQ(result.LinesWritten, 2);
+  EXPECT_EQ(observer.Sources.size(), 1u);
+  // Directory order decides which file of the day came first.
+  const Lines lines = LineIndexes(Out("05032006_2.txt"));
+  EXPECT_TRUE(lines == (Lines{"1", "2"}) || lines == (Lines{"10", "11"})) << lines.size();
+  EXPECT_TRUE(between.Messages.empty());
+  EXPECT_FALSE(HasEventIn(between, "caption: Поиск и загрузка файлов за 06.03.2006. Ожидайте..."));
+  EXPECT_FALSE(LoadUnderWay(state));
+
+  // The next load starts afresh.
+  ui.Days = 1;
+  ui.Start = Date{2006, 3, 6};
+  AmaLoadAll(state, ui);
+  EXPECT_EQ(LineIndexes(Out("06032006_1.txt")), (Lines{"20"}));
+}
+
+// A destination chosen while a batch runs is where the files after the choice go; the
+// batch's output keeps its name.
+TEST_F(BatchLoadTest, DestinationChangedBetweenFilesAppliesToTheNext) {
+  std::filesystem::create_directory(dir.path() / "out2");
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  Ama("c20060306.ama", HeadOnlyRecords(1, 20));
+  BetweenFilesUi between;
+  between.Days = 2;
+  between.afterFirstFile = [&] { state.Settings.DestDir = dir.Prefix() + "out2/"; };
+  AmaLoadAll(state, between);
+  EXPECT_EQ(LineIndexes(Out("05032006_2.txt")), (Lines{"1", "2"}));
+  EXPECT_EQ(LineIndexes(dir.Read("out2/05032006_2.txt")), (Lines{"20"}));
 }
 
 }  // namespace
