@@ -11,6 +11,7 @@
 
 #include "amagen/amagen.h"
 #include "platform/calendar.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -44,6 +45,12 @@ int FailWrite(const std::string& message) {
   return 1;
 }
 
+// The arguments are UTF-8 on every system; a path made of a plain std::string would be read in
+// the ANSI code page on Windows.
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 template <typename T>
 bool ParseNumber(std::string_view text, T* value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
@@ -73,8 +80,11 @@ int main(int argc, char** argv) {
   int split = 0;
   tarvik::Date date{options.Year, options.Month, options.Day};
 
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  // As our other programs split them (on Windows a backslash is an ordinary character).
+  const std::vector<std::string> args = tarvik::ProgramArguments(argc, argv);
+  const int count = static_cast<int>(args.size());
+  for (int i = 0; i < count; ++i) {
+    const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -83,8 +93,8 @@ int main(int argc, char** argv) {
                             arg == "--damage" || arg == "--date" || arg == "--first-index" ||
                             arg == "--split" || arg == "-o";
     if (!takesValue) return Fail("unknown option '" + std::string(arg) + "'");
-    if (i + 1 >= argc) return Fail("option '" + std::string(arg) + "' needs a value");
-    const std::string_view value = argv[++i];
+    if (i + 1 >= count) return Fail("option '" + std::string(arg) + "' needs a value");
+    const std::string_view value = args[++i];
     const std::string bad = "bad value '" + std::string(value) + "' for " + std::string(arg);
     if (arg == "--seed") {
       if (!ParseNumber(value, &options.Seed)) return Fail(bad + " (a number expected)");
@@ -125,15 +135,15 @@ int main(int argc, char** argv) {
   std::string error;
   if (split == 0) {
     amagen::File file = amagen::Generate(options);
-    if (!WriteFile(output, file.Bytes, &error)) return FailWrite(error);
+    if (!WriteFile(PathOf(output), file.Bytes, &error)) return FailWrite(error);
     std::printf("tarvik-gen: %zu records, %zu bytes to %s\n", file.Records.size(),
                 file.Bytes.size(), output.c_str());
     return 0;
   }
 
   std::error_code ec;
-  std::filesystem::create_directories(output, ec);
-  if (!std::filesystem::is_directory(output)) {
+  std::filesystem::create_directories(PathOf(output), ec);
+  if (!std::filesystem::is_directory(PathOf(output))) {
     return FailWrite("cannot make the folder " + output + (ec ? ": " + ec.message() : ""));
   }
   std::vector<amagen::File> files =
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
   for (size_t part = 0; part < files.size(); ++part) {
     char name[64];
     std::snprintf(name, sizeof name, "ama_%s_%02zu.ama", stamp, part + 1);
-    const std::filesystem::path path = std::filesystem::path(output) / name;
+    const std::filesystem::path path = PathOf(output) / name;
     if (!WriteFile(path, files[part].Bytes, &error)) return FailWrite(error);
     std::printf("tarvik-gen: %zu records, %zu bytes to %s\n", files[part].Records.size(),
                 files[part].Bytes.size(), path.string().c_str());

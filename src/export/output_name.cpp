@@ -1,6 +1,7 @@
 #include "export/output_name.h"
 
 #include "export/run_state.h"
+#include "platform/files.h"
 
 namespace tarvik {
 namespace {
@@ -26,8 +27,9 @@ std::string BatchName(Date first, int days) {
 }
 
 std::string SingleFileBaseNameOf(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  const std::string_view name = path.substr(start);
   return std::string(name.substr(0, name.find('.')));
 }
 

@@ -18,7 +18,9 @@ std::string DateStamp(Date date);
 std::string BatchName(Date first, int days);
 
 // The picked file's name without its folder, up to its first "." ("a.b.ama" gives "a";
-// a name that begins with "." gives the empty text). Both "/" and "\" end a folder.
+// a name that begins with "." gives the empty text). The folder ends where IsPathSeparator
+// says: at the last "/" (on Windows also "\" or a drive's ":"), so on Linux a name holding
+// "\" keeps it.
 std::string SingleFileBaseNameOf(std::string_view path);
 
 // Settles OutputBaseName for a run: the picked file's name in single-file mode, replaced by

@@ -17,8 +17,15 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION_TEXT));
   QApplication::setWindowIcon(tarvik::ProgramIcon());
 
-  // QApplication has taken its own options (-platform, -style...) out of argv.
+  // QApplication has taken its own options (-platform, -style...) out of argv. On Windows the
+  // arguments come from the wide command line, split as tarvik-cli.exe splits it (a backslash
+  // is an ordinary character, so -s "D:\ama\" -x keeps its "-x"); a Qt option among them is
+  // ignored like any other unknown argument.
+#ifdef _WIN32
+  std::vector<std::string> arguments = tarvik::ProgramArguments(argc, argv);
+#else
   std::vector<std::string> arguments(argv + 1, argv + argc);
+#endif
   tarvik::RunState state;
   tarvik::TForm1 form(state, std::move(arguments), tarvik::ProgramFolder(argv[0]));
   tarvik::TForm2 about(&form);

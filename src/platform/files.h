@@ -47,9 +47,18 @@ struct DirEntry {
 };
 
 // The entries of pattern's folder whose names match its mask, of every kind (files, folders,
-// links and the rest), in the order the directory gives them. A folder that does not exist
-// or cannot be read has no entries.
-std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern);
+// links and the rest), in the order of NameOrderLess, the same on every system. A folder that
+// does not exist or cannot be read has no entries; `*folderError`, when given, then carries the
+// system's reason (and stays Ok for a folder that merely holds no matching entry).
+std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern, Status* folderError = nullptr);
+
+// The order of names in a listing: byte by byte with the letters a to z taken as A to Z, as
+// Windows lists a folder, so "a_1" comes after "A1" and "ab" after "AA"; names that differ
+// only in letter case (possible where the file system tells case apart) in byte order.
+bool NameOrderLess(std::string_view a, std::string_view b);
+
+// Sorts a listing into NameOrderLess order (used by both systems' SearchDirectory).
+void SortByName(std::vector<DirEntry>& entries);
 
 // A file opened read-only for one whole read.
 class ReadOnlyFile {
@@ -98,10 +107,17 @@ bool PathExists(const std::string& path);
 // Creates `folder` (a path, with or without its final separator) and its missing parents.
 Status CreateFolders(const std::string& folder);
 
-// The program's arguments after its own path, as UTF-8. On Windows they are taken from the
-// wide command line (CommandLineToArgvW), since `argv` holds them in the ANSI code page,
-// which cannot name every folder; elsewhere they are `argv` as given.
+// The program's arguments after its own path, as UTF-8. On Windows they are split from the
+// wide command line by SplitCommandLine, since `argv` holds them in the ANSI code page, which
+// cannot name every folder, and the C library's split takes \" for a quote; elsewhere they
+// are `argv` as given.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// A Windows command line split into its arguments (the program's path first): blanks (space,
+// TAB) outside double quotes separate them, a double quote starts or ends a quoted part and is
+// dropped, and a backslash is an ordinary character, so -s "D:\ama files\" -d "D:\out\"
+// gives the two folders whole. "" is an empty argument.
+std::vector<std::string> SplitCommandLine(std::string_view line);
 
 // Folder texts of the settings file are CP1251 bytes; these turn them into a path of this
 // system and back (identity where paths are CP1251 themselves).

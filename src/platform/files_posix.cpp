@@ -52,11 +52,15 @@ class PosixReadOnlyFile : public ReadOnlyFile {
 
 }  // namespace
 
-std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern) {
+std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern, Status* folderError) {
   std::vector<DirEntry> entries;
   std::string folder = pattern.Folder.empty() ? std::string("./") : pattern.Folder;
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return entries;
+  if (!dir) {
+    if (folderError) *folderError = Status::FromErrno(folder, errno);
+    return entries;
+  }
+  if (folderError) *folderError = Status::Ok();
   while (const dirent* e = ::readdir(dir)) {
     if (!MatchesMask(pattern.Mask, e->d_name)) continue;
     DirEntry entry;
@@ -70,6 +74,7 @@ std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern) {
     entries.push_back(std::move(entry));
   }
   ::closedir(dir);
+  SortByName(entries);
   return entries;
 }
 

@@ -3,7 +3,6 @@
 #ifdef _WIN32
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,16 +53,24 @@ class WindowsReadOnlyFile : public ReadOnlyFile {
 
 }  // namespace
 
-std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern) {
+std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern, Status* folderError) {
   std::vector<DirEntry> entries;
   // Every name is listed and matched here, as on POSIX: the system's own matching would
   // also match the short 8.3 names ("*.ama" finding "x.amax" through "X~1.AMA").
-  std::wstring all = Utf8ToWide(pattern.Folder.empty() ? std::string(".\\") : pattern.Folder);
+  const std::string folder = pattern.Folder.empty() ? std::string(".\\") : pattern.Folder;
+  std::wstring all = Utf8ToWide(folder);
   all += L'*';
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileExW(all.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                      nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (search == INVALID_HANDLE_VALUE) return entries;
+  if (folderError) *folderError = Status::Ok();
+  if (search == INVALID_HANDLE_VALUE) {
+    // "No file" is a folder (a drive's root) that holds nothing at all.
+    const DWORD err = ::GetLastError();
+    if (folderError && err != ERROR_FILE_NOT_FOUND)
+      *folderError = Status::FromWindowsError(folder, err);
+    return entries;
+  }
   do {
     std::string name = WideToUtf8(found.cFileName);
     if (!MatchesMask(pattern.Mask, name)) continue;
@@ -77,6 +84,7 @@ std::vector<DirEntry> SearchDirectory(const SearchPattern& pattern) {
     entries.push_back(std::move(entry));
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
+  SortByName(entries);
   return entries;
 }
 
@@ -152,15 +160,9 @@ Status CreateFolders(const std::string& folder) {
   return Status::FromWindowsError(folder, err);
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-  int count = 0;
-  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (!wide) {
-    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
-  }
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(WideToUtf8(wide[i]));
-  ::LocalFree(wide);
+std::vector<std::string> ProgramArguments(int, char**) {
+  std::vector<std::string> args = SplitCommandLine(WideToUtf8(::GetCommandLineW()));
+  if (!args.empty()) args.erase(args.begin());  // the program's own path
   return args;
 }
 

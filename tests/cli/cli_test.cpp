@@ -269,10 +269,58 @@ TEST_F(CliTest, FileLoadsOneFile) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(LineIndexes(Out("a.txt")), (Lines{"1", "2"}));
 
+  // On Linux "\\" is part of a name: the output is named after all of it up to the ".".
+  if (!IsPathSeparator('\\')) {
+    const std::string odd = dir.Write("picked/c:\\ama\\x.y.ama", HeadOnlyRecords(1));
+    CliRun backslash = Run({"--file", odd});
+    EXPECT_EQ(backslash.exitCode, 0) << backslash.err;
+    EXPECT_EQ(LineIndexes(Out("c:\\ama\\x.txt")), (Lines{"1"}));
+  }
+
   CliRun missing = Run({"--file", dir.Prefix() + "none.ama"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find(dir.Prefix() + "none.ama"), std::string::npos) << missing.err;
 }
+
+// A day's files are converted in the order of their names, letter case folded as Windows
+// lists a folder, whatever order the directory keeps them in: the Linux and the Windows
+// builds write the same lines in the same order.
+TEST_F(CliTest, DayFilesInNameOrder) {
+  const char* names[] = {"x20060305_b.ama", "x20060305_9.ama", "X20060305_A.ama",
+                         "x20060305_10.ama", "x20060305_2.ama"};
+  // By name: _10, _2, _9, _A, _b; each file's one record is numbered by its place.
+  const uint32_t place[] = {5, 3, 4, 1, 2};
+  for (int i = 0; i < 5; ++i) Ama(names[i], HeadOnlyRecords(1, place[i]));
+  CliRun run = Run({"--date", "2006-03-05"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2", "3", "4", "5"}));
+}
+
+#ifdef _WIN32
+// A command line as a user types it on Windows: folders in double quotes that end in a
+// backslash, followed by more switches. A backslash is an ordinary character, so "-e" after
+// them is still a switch.
+TEST_F(CliTest, QuotedWindowsFoldersEndingInABackslash) {
+  std::filesystem::create_directory(dir.path() / "ama files");
+  std::filesystem::create_directory(dir.path() / "out dir");
+  dir.Write("ama files/a20060305.ama", HeadOnlyRecords(2));
+  auto windowsPath = [](const std::filesystem::path& p) {
+    std::u8string text = p.u8string();
+    std::string utf8(text.begin(), text.end());
+    for (char& c : utf8)
+      if (c == '/') c = '\\';
+    return utf8 + "\\";
+  };
+  const std::string line = " --settings \"" + dir.Prefix() + "Sorvel.ini\" --date 2006-03-05 " +
+                           "--days 2 -s \"" + windowsPath(dir.path() / "ama files") + "\" -d \"" +
+                           windowsPath(dir.path() / "out dir") + "\" -e";
+  testing::ProgramRun run = testing::RunCommandLine(TARVIK_CLI_PATH, line, dir.path());
+  EXPECT_EQ(run.exitCode, 3) << line << "\n" << run.err;  // 6 March has no files: error.txt
+  EXPECT_EQ(LineIndexes(dir.Read("out dir/05032006_2.txt")), (Lines{"1", "2"}));
+  EXPECT_EQ(dir.Read("out dir/error.txt"), "files for " + Short(AddDays(Date{2006, 3, 5}, 1)) +
+                                              " are not found\r\n");
+}
+#endif
 
 TEST_F(CliTest, UnknownElementIsPrintedAndNeedsAttention) {
   // A head followed by identifier 255, which is outside the element table.

@@ -9,6 +9,7 @@
 
 #include "export/output_name.h"
 #include "export/run_state.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/recording_ui.h"
@@ -191,7 +192,10 @@ TEST_F(ConvertBufferTest, OutputNameInEveryMode) {
   };
   const Case cases[] = {
       {"batch", false, "", false, "", "out/", "out/05032006_1.txt"},
-      {"picked a.b.ama", true, "C:\\ama\\a.b.ama", false, "", "out/", "out/a.txt"},
+      {"picked a.b.ama", true, "/ama/a.b.ama", false, "", "out/", "out/a.txt"},
+      // "\\" ends a folder only where the system says so; on Linux it is part of the name.
+      {"picked C:\\ama\\a.b.ama", true, "C:\\ama\\a.b.ama", false, "", "out/",
+       IsPathSeparator('\\') ? "out/a.txt" : "out/C:\\ama\\a.txt"},
       {"picked .x", true, "/ama/.x", false, "", "out/", "out/.txt"},
       {"picked without a dot", true, "/ama/day5", false, "", "out/", "out/day5.txt"},
       {"-f in a batch", false, "", true, "", "out/", "out/07042006.txt"},

@@ -59,40 +59,112 @@ TEST(SplitSearchPatternTest, CutsAtLastSeparator) {
   }
 }
 
+TEST(NameOrderTest, LettersComparedInCapitals) {
+  struct Case {
+    const char* a;
+    const char* b;
+  };
+  // Each pair in order: a before b, never b before a.
+  const Case cases[] = {
+      {"a20060305.ama", "B20060305.AMA"},  // letter case plays no part
+      {"AA.ama", "ab.ama"},
+      {"a1.ama", "a_1.ama"},   // "_" comes after the digits and after "Z" as in capitals
+      {"Z.ama", "_.ama"},
+      {"a.ama", "a.ama.ama"},  // a name before its own continuation
+      {"A.ama", "a.ama"},      // same in capitals: byte order, so the order is total
+      {"a9.ama", "\xD0\xB0.ama"},  // bytes beyond ASCII after it, as they stand
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_TRUE(NameOrderLess(c.a, c.b));
+    EXPECT_FALSE(NameOrderLess(c.b, c.a));
+  }
+  EXPECT_FALSE(NameOrderLess("a.ama", "a.ama"));
+}
+
+TEST(SplitCommandLineTest, BlanksOutsideQuotesAndPlainBackslashes) {
+  using Args = std::vector<std::string>;
+  struct Case {
+    const char* line;
+    Args args;
+  };
+  const Case cases[] = {
+      {"tarvik-cli.exe -x", {"tarvik-cli.exe", "-x"}},
+      // A folder ending in a backslash before the closing quote keeps both, and the
+      // switches after it stay switches.
+      {R"(t.exe -s "D:\ama files\" -d "D:\out\" -e)",
+       {"t.exe", "-s", "D:\\ama files\\", "-d", "D:\\out\\", "-e"}},
+      {R"("C:\Program Files\Tarvik\tarvik.exe"  -f)",
+       {"C:\\Program Files\\Tarvik\\tarvik.exe", "-f"}},
+      {"t.exe\t-n\t \tdaily  ", {"t.exe", "-n", "daily"}},  // runs of blanks and TABs
+      {R"(t.exe -n "" -x)", {"t.exe", "-n", "", "-x"}},        // an empty argument
+      {R"(t.exe D:\a" b"\c)", {"t.exe", "D:\\a b\\c"}},  // quotes inside an argument
+      {R"(t.exe "open)", {"t.exe", "open"}},                   // an unclosed quote
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SplitCommandLine(c.line), c.args);
+  }
+}
+
 class SearchDirectoryTest : public ::testing::Test {
  protected:
-  std::vector<DirEntry> Search(const std::string& mask) {
-    std::vector<DirEntry> entries = SearchDirectory(SplitSearchPattern(dir.Prefix() + mask));
-    std::sort(entries.begin(), entries.end(),
-              [](const DirEntry& a, const DirEntry& b) { return a.Name < b.Name; });
-    return entries;
+  std::vector<DirEntry> Search(const std::string& mask, Status* error = nullptr) {
+    return SearchDirectory(SplitSearchPattern(dir.Prefix() + mask), error);
   }
   testing::TempDir dir;
 };
 
-TEST_F(SearchDirectoryTest, FindsEntriesOfEveryKindWithSizes) {
-  dir.Write("a20060305.ama", "12345");
+TEST_F(SearchDirectoryTest, FindsEntriesOfEveryKindWithSizesInNameOrder) {
+  dir.Write("c20060305.ama", "12345");
   dir.Write("B20060305.AMA", "");
   dir.Write("c20060306.ama", "xx");
-  std::filesystem::create_directory(dir.path() / "d20060305.ama");
-  std::vector<DirEntry> found = Search("*20060305*.ama");
-  ASSERT_EQ(found.size(), 3u);
-  EXPECT_EQ(found[0].Name, "B20060305.AMA");
-  EXPECT_EQ(found[0].Size, 0);
-  EXPECT_EQ(found[1].Name, "a20060305.ama");
-  EXPECT_EQ(found[1].Size, 5);
-  EXPECT_FALSE(found[1].IsFolder);
+  dir.Write("a_20060305.ama", "1");
+  std::filesystem::create_directory(dir.path() / "A20060305.ama");
+  Status error = Status::Error("not set");
+  std::vector<DirEntry> found = Search("*20060305*.ama", &error);
+  EXPECT_TRUE(error.ok()) << error.message();
+  ASSERT_EQ(found.size(), 4u);
   // A folder whose name matches is an entry too, of size 0.
-  EXPECT_EQ(found[2].Name, "d20060305.ama");
-  EXPECT_TRUE(found[2].IsFolder);
+  EXPECT_EQ(found[0].Name, "A20060305.ama");
+  EXPECT_TRUE(found[0].IsFolder);
+  EXPECT_EQ(found[0].Size, 0);
+  EXPECT_EQ(found[1].Name, "a_20060305.ama");
+  EXPECT_EQ(found[2].Name, "B20060305.AMA");
   EXPECT_EQ(found[2].Size, 0);
+  EXPECT_EQ(found[3].Name, "c20060305.ama");
+  EXPECT_EQ(found[3].Size, 5);
+  EXPECT_FALSE(found[3].IsFolder);
 }
 
-TEST_F(SearchDirectoryTest, MissingFolderHasNoEntries) {
-  EXPECT_TRUE(SearchDirectory(SplitSearchPattern(dir.Prefix() + "none/*.ama")).empty());
+// Many names, made in an order of their own: the listing is in name order whatever order the
+// directory keeps them in.
+TEST_F(SearchDirectoryTest, ListingIsSortedWhateverTheDirectoryOrder) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) {
+    const int k = (i * 37) % 60;
+    names.push_back((k % 2 ? "X" : "x") + std::to_string(k) + ".ama");
+    dir.Write(names.back(), "");
+  }
+  std::vector<DirEntry> found = Search("*.ama");
+  ASSERT_EQ(found.size(), names.size());
+  std::sort(names.begin(), names.end(), NameOrderLess);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(found[i].Name, names[i]) << i;
+}
+
+TEST_F(SearchDirectoryTest, MissingFolderHasNoEntriesAndSaysWhy) {
+  Status error;
+  EXPECT_TRUE(Search("none/*.ama", &error).empty());
+  EXPECT_FALSE(error.ok());
+  EXPECT_NE(error.message().find("none"), std::string::npos) << error.message();
   // A folder path through a regular file.
   dir.Write("file", "x");
-  EXPECT_TRUE(SearchDirectory(SplitSearchPattern(dir.Prefix() + "file/*.ama")).empty());
+  EXPECT_TRUE(Search("file/*.ama", &error).empty());
+  EXPECT_FALSE(error.ok());
+  // A folder that is there but holds no match is no error.
+  EXPECT_TRUE(Search("*.ama", &error).empty());
+  EXPECT_TRUE(error.ok()) << error.message();
 }
 
 #ifndef _WIN32  // links need privileges on Windows

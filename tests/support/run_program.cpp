@@ -19,23 +19,12 @@ namespace tarvik::testing {
 #ifdef _WIN32
 namespace {
 
-// One argument of a command line, quoted so that CommandLineToArgvW gives it back unchanged.
-std::wstring QuoteArgument(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    // Backslashes before a quote are doubled, and the quote escaped.
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');  // before the closing quote
-  return quoted + L"\"";
+// One argument of a command line, quoted as our programs split it (SplitCommandLine): in
+// double quotes when it is empty or holds a blank, backslashes as they stand. An argument
+// cannot hold a double quote.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t") == std::string::npos) return arg;
+  return "\"" + arg + "\"";
 }
 
 std::string WithLfLineEnds(std::string text) {
@@ -48,6 +37,13 @@ std::string WithLfLineEnds(std::string text) {
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd) {
+  std::string commandLine;
+  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
+  return RunCommandLine(program, commandLine, cwd);
+}
+
+ProgramRun RunCommandLine(const std::string& program, const std::string& arguments,
+                          const std::filesystem::path& cwd) {
   TempDir capture;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   auto create = [&](const std::filesystem::path& path) {
@@ -65,8 +61,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   startup.hStdOutput = out;
   startup.hStdError = err;
   const std::wstring programW = Utf8ToWide(program);
-  std::wstring commandLine = QuoteArgument(programW);
-  for (const std::string& a : args) commandLine += L" " + QuoteArgument(Utf8ToWide(a));
+  std::wstring commandLine = Utf8ToWide(QuoteArgument(program) + arguments);
   const std::wstring folder = cwd.wstring();
   PROCESS_INFORMATION process{};
   ProgramRun run;

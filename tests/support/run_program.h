@@ -19,4 +19,11 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::filesystem::path& cwd = {});
 
+#ifdef _WIN32
+// Runs `program` with `arguments` as they stand on its command line (UTF-8, after the quoted
+// program path), to try how the program splits a line a user typed.
+ProgramRun RunCommandLine(const std::string& program, const std::string& arguments,
+                          const std::filesystem::path& cwd = {});
+#endif
+
 }  // namespace tarvik::testing
