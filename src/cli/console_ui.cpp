@@ -61,7 +61,7 @@ int ConsoleUi::Percent() const {
 void ConsoleUi::DrawStatus() {
   drawnPercent_ = Percent();
   std::string line = "\r" + caption_;
-  if (drawnPercent_ >= 0) line += " " + std::to_string(drawnPercent_) + "%";
+  if (drawnPercent_ >= 0) line += ' ' + std::to_string(drawnPercent_) + '%';
   line += "\033[K";
   std::fwrite(line.data(), 1, line.size(), out_);
   std::fflush(out_);

@@ -9,7 +9,7 @@ namespace {
 std::string CutPadded(int value, size_t width) {
   std::string text = std::to_string(value);
   if (text.size() > width) text.resize(width);
-  if (text.size() == 1) text.insert(0, "0");
+  if (text.size() == 1) text.insert(0, 1, '0');
   return text;
 }
 

@@ -56,7 +56,7 @@ Status ReadEntry(RunState& state, const std::string& path, int64_t size) {
 bool LoadUnderWay(const RunState& state) { return state.LoadRunning; }
 
 std::string DaySearchMask(const RunState& state, Date day) {
-  return state.Switches.AllFilesMode ? std::string("*.ama") : "*" + DayText(day) + "*.ama";
+  return state.Switches.AllFilesMode ? std::string("*.ama") : '*' + DayText(day) + "*.ama";
 }
 
 std::string NotFoundMessage(const std::string& shortDate) {

@@ -196,8 +196,8 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, ExitAloneConvertsYesterdaysFiles) {
-  Ama("x" + DayText(yesterday) + ".ama", HeadOnlyRecords(3));
-  Ama("x" + DayText(today) + ".ama", HeadOnlyRecords(1, 9));
+  Ama('x' + DayText(yesterday) + ".ama", HeadOnlyRecords(3));
+  Ama('x' + DayText(today) + ".ama", HeadOnlyRecords(1, 9));
   CliRun run = Run({"-x"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");  // no status lines when standard error is no terminal

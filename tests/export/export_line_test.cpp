@@ -204,7 +204,7 @@ TEST_F(ExportLineTest, AbsentElementsAndCauseFlag) {
   blank[0] = "1";                                       // record index
   blank[1] = "2";                                       // call id
   for (int f : {3, 5, 6, 14, 39}) blank[f - 1] = "";    // texts
-  for (int f : {4, 8, 9, 15, 16, 17, 18}) blank[f - 1] = "N";
+  for (int f : {4, 8, 9, 15, 16, 17, 18}) blank[f - 1] = 'N';
   EXPECT_EQ(std::count(blank.begin(), blank.end(), "0"), 37);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
