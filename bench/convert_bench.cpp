@@ -14,29 +14,10 @@
 #include "export/run_state.h"
 #include "export/statistics.h"
 #include "platform/output_file.h"
-#include "platform/ui.h"
+#include "support/silent_ui.h"
 
 namespace tarvik {
 namespace {
-
-// A Ui that does nothing, as tarvik-cli's does when nobody watches: what is measured is the
-// conversion, not a front end.
-class QuietUi : public Ui {
- public:
-  void ProcessPendingEvents() override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowError(std::string_view) override {}
-  void SetCaption(std::string_view) override {}
-  void SetProgressMin(int64_t) override {}
-  void SetProgressMax(int64_t) override {}
-  void SetProgressPosition(int64_t) override {}
-  void SetBusyCursor(bool) override {}
-  std::optional<std::string> ChooseFile() override { return std::nullopt; }
-  Date StartDate() override { return Date{2026, 1, 5}; }
-  int DayCount() override { return 1; }
-  void SetDayCount(int) override {}
-  std::string ShortDateText(Date) override { return "05.01.2026"; }
-};
 
 // The validation report's observer, keeping only what a report line would need.
 class CountingObserver : public ConversionObserver {
@@ -62,7 +43,7 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix, bool reporte
   state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(file.Bytes.size() + 1);
   std::memcpy(state.Decoding.DataBuffer.get(), file.Bytes.data(), file.Bytes.size());
   state.Decoding.DataSize = static_cast<int32_t>(file.Bytes.size());
-  QuietUi ui;
+  testing::SilentUi ui;  // as tarvik-cli's when nobody watches
   CountingObserver observer;
   if (reported) state.Seams.Observer = &observer;
 

@@ -1,6 +1,6 @@
-// FuzzUi: a Ui for the fuzz targets. It keeps only counts, so that a run costs little beyond
-// the conversion itself, and checks at every event call that decoding only ever moves
-// forward and that a run cannot go on for ever.
+// FuzzUi: the silent Ui of the fuzz targets, keeping only counts, so that a run costs little
+// beyond the conversion itself, and checking at every event call that decoding only ever
+// moves forward and that a run cannot go on for ever.
 #pragma once
 
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "export/run_state.h"
-#include "platform/ui.h"
+#include "support/silent_ui.h"
 
 namespace tarvik::fuzzing {
 
@@ -33,7 +33,7 @@ inline std::string ScratchBase() {
   return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
-class FuzzUi : public Ui {
+class FuzzUi : public testing::SilentUi {
  public:
   // `state` is the run state being converted; `eventLimit` the most event calls that a run
   // on that input may make before it counts as endless.
@@ -54,12 +54,6 @@ class FuzzUi : public Ui {
   void SetProgressMin(int64_t value) override { ProgressMin = value; }
   void SetProgressMax(int64_t value) override { ProgressMax = value; }
   void SetProgressPosition(int64_t value) override { ProgressPosition = value; }
-  void SetBusyCursor(bool) override {}
-  std::optional<std::string> ChooseFile() override { return std::nullopt; }
-  Date StartDate() override { return Date{2006, 3, 5}; }
-  int DayCount() override { return 1; }
-  void SetDayCount(int) override {}
-  std::string ShortDateText(Date) override { return "05.03.2006"; }
 
   // Off for loads of several files: each conversion run starts again at 0.
   bool CheckForward = true;

@@ -23,31 +23,17 @@
 #include "gui/Sorvel.h"
 #include "gui/qt_ui.h"
 #include "load/single_load.h"
-#include "platform/ui.h"
+#include "support/silent_ui.h"
 
 namespace {
 
-class NullUi : public tarvik::Ui {
+// The silent Ui, answering the open-file dialog with the file; errors still show.
+class NullUi : public tarvik::testing::SilentUi {
  public:
-  explicit NullUi(std::string file) : file_(std::move(file)) {}
-  void ProcessPendingEvents() override {}
-  void ShowMessage(std::string_view) override {}
+  explicit NullUi(std::string file) { File = std::move(file); }
   void ShowError(std::string_view text) override {
     std::fprintf(stderr, "error: %.*s\n", static_cast<int>(text.size()), text.data());
   }
-  void SetCaption(std::string_view) override {}
-  void SetProgressMin(int64_t) override {}
-  void SetProgressMax(int64_t) override {}
-  void SetProgressPosition(int64_t) override {}
-  void SetBusyCursor(bool) override {}
-  std::optional<std::string> ChooseFile() override { return file_; }
-  tarvik::Date StartDate() override { return {}; }
-  int DayCount() override { return 1; }
-  void SetDayCount(int) override {}
-  std::string ShortDateText(tarvik::Date) override { return {}; }
-
- private:
-  std::string file_;
 };
 
 // CPU seconds of this process so far: unlike the wall clock, it does not count the time that

@@ -1,7 +1,5 @@
 #include "support/recording_ui.h"
 
-#include <cstdio>
-
 namespace tarvik::testing {
 
 void RecordingUi::ShowMessage(std::string_view text) {
@@ -42,16 +40,10 @@ void RecordingUi::SetBusyCursor(bool busy) {
 std::optional<std::string> RecordingUi::ChooseFile() {
   ++DialogCalls;
   Events.push_back("dialog");
-  if (DialogAnswers.empty()) return std::nullopt;
+  if (DialogAnswers.empty()) return SilentUi::ChooseFile();
   auto answer = DialogAnswers.front();
   DialogAnswers.pop_front();
   return answer;
-}
-
-std::string RecordingUi::ShortDateText(Date date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d.%02d.%04d", date.Day, date.Month, date.Year);
-  return text;
 }
 
 }  // namespace tarvik::testing

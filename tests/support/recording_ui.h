@@ -1,5 +1,6 @@
 // RecordingUi: a Ui for tests that keeps every message, error, caption and progress step in
-// the order they came, and answers the dialogs and controls from fields set by the test.
+// the order they came, and answers the dialogs and controls from fields set by the test (the
+// date picker and the days spinner as SilentUi does).
 #pragma once
 
 #include <cstdint>
@@ -8,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "support/silent_ui.h"
 
 namespace tarvik::testing {
 
-class RecordingUi : public Ui {
+class RecordingUi : public SilentUi {
  public:
   void ProcessPendingEvents() override { ++PendingEventCalls; }
   void ShowMessage(std::string_view text) override;
@@ -23,10 +24,6 @@ class RecordingUi : public Ui {
   void SetProgressPosition(int64_t value) override;
   void SetBusyCursor(bool busy) override;
   std::optional<std::string> ChooseFile() override;
-  Date StartDate() override { return Start; }
-  int DayCount() override { return Days; }
-  void SetDayCount(int days) override { Days = days; }
-  std::string ShortDateText(Date date) override;  // DD.MM.YYYY
 
   // Everything shown, in order, each as "kind: text" (kinds: message, error, caption,
   // progress-min, progress-max, progress, busy, dialog).
@@ -41,12 +38,9 @@ class RecordingUi : public Ui {
   int64_t PendingEventCalls = 0;
 
   // Answers of the open-file dialog, one per call; an empty optional cancels. When none is
-  // left the dialog is cancelled.
+  // left the dialog answers File (by default it is cancelled).
   std::deque<std::optional<std::string>> DialogAnswers;
   int DialogCalls = 0;
-
-  Date Start{2006, 3, 5};
-  int Days = 1;
 };
 
 }  // namespace tarvik::testing
