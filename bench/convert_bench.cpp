@@ -5,7 +5,6 @@
 //   build/release/bench/tarvik_bench --benchmark_filter=Realistic
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "export/run_state.h"
 #include "export/statistics.h"
 #include "platform/output_file.h"
+#include "support/ama_buffer.h"
 #include "support/silent_ui.h"
 
 namespace tarvik {
@@ -40,9 +40,7 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix, bool reporte
   state.Counting.OutputBaseName = "bench";
   state.Settings.Delimiter = ';';
   state.Settings.NullText = "NULL";
-  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(file.Bytes.size() + 1);
-  std::memcpy(state.Decoding.DataBuffer.get(), file.Bytes.data(), file.Bytes.size());
-  state.Decoding.DataSize = static_cast<int32_t>(file.Bytes.size());
+  testing::LoadBuffer(state.Decoding, file.Bytes);
   testing::SilentUi ui;  // as tarvik-cli's when nobody watches
   CountingObserver observer;
   if (reported) state.Seams.Observer = &observer;

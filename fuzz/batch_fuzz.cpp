@@ -21,6 +21,8 @@
 #include "fuzz_ui.h"
 #include "load/batch_load.h"
 #include "platform/output_file.h"
+#include "support/ama_records.h"
+#include "support/output_text.h"
 
 namespace tarvik::fuzzing {
 namespace {
@@ -37,18 +39,6 @@ bool IsDayFile(const std::string& name, bool allFiles) {
   const std::string n = Lower(name);
   if (n.size() < 4 || n.compare(n.size() - 4, 4, ".ama") != 0) return false;
   return allFiles || n.substr(0, n.size() - 4).find("20060305") != std::string::npos;
-}
-
-std::string HeadOnlyRecord(uint32_t index) {
-  const char head[16] = {
-      '\xC8', 0, 16,  // record type 200, length
-      static_cast<char>(index >> 24), static_cast<char>(index >> 16),
-      static_cast<char>(index >> 8), static_cast<char>(index),  // record index
-      0, 0, 0, 1,  // call id 1
-      0, 0, 0, 0,  // flags, nibble
-      0,           // no calling number digits
-  };
-  return std::string(head, sizeof head);
 }
 
 std::filesystem::path ScratchFolder() {
@@ -92,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const std::string path = (scratch / names[i]).string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     TARVIK_FUZZ_CHECK(f != nullptr);
-    const std::string record = HeadOnlyRecord(static_cast<uint32_t>(i));
+    const std::string record = testing::HeadOnlyRecords(1, static_cast<uint32_t>(i));
     std::fwrite(record.data(), 1, record.size(), f);
     std::fclose(f);
     if (IsDayFile(names[i], allFiles)) expected.insert(std::to_string(i));
@@ -113,13 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
   std::multiset<std::string> got;
   for (const auto& [path, text] : files.Files) {
-    size_t at = 0;
-    while (at < text.size()) {
-      const size_t end = text.find("\r\n", at);
-      TARVIK_FUZZ_CHECK(end != std::string::npos);
-      got.insert(text.substr(at, text.find(',', at) - at));
-      at = end + 2;
-    }
+    const std::vector<std::string> lines = testing::SplitLines(text);
+    TARVIK_FUZZ_CHECK(testing::CountLines(text) == static_cast<int64_t>(lines.size()));
+    for (const std::string& line : lines) got.insert(line.substr(0, line.find(',')));
   }
   TARVIK_FUZZ_CHECK(got == expected);
   if (expected.empty()) {

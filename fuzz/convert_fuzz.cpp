@@ -19,7 +19,7 @@
 // fills up leaves exactly the whole lines that fitted.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +31,8 @@
 #include "export/statistics.h"
 #include "fuzz_ui.h"
 #include "platform/output_file.h"
+#include "support/ama_buffer.h"
+#include "support/output_text.h"
 
 namespace tarvik::fuzzing {
 namespace {
@@ -142,9 +144,7 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
   ResetRunCounters(state);
   state.Switches.SingleFileMode = settings.singleFile;
   state.Counting.SingleFileBaseName = "picked";
-  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(size + 1);
-  if (size) std::memcpy(state.Decoding.DataBuffer.get(), data, size);
-  state.Decoding.DataSize = static_cast<int32_t>(size);
+  testing::LoadBuffer(state.Decoding, std::span<const uint8_t>(data, size));
 
   KeepStatistics observer;
   state.Seams.Observer = &observer;
@@ -233,13 +233,6 @@ bool CheckLine(std::string_view line, const Settings& settings) {
   return fields[49] == "1";
 }
 
-int64_t CountLines(std::string_view file) {
-  int64_t lines = 0;
-  for (size_t at = file.find("\r\n"); at != std::string_view::npos; at = file.find("\r\n", at + 2))
-    ++lines;
-  return lines;
-}
-
 }  // namespace
 }  // namespace tarvik::fuzzing
 
@@ -281,17 +274,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   auto holds = [](std::string_view text, char c) { return text.find(c) != std::string_view::npos; };
   const bool linesSplit = !holds(settings.nullText, '\r') && !holds(settings.nullText, '\n') &&
                           settings.delimiter != '\r' && settings.delimiter != '\n';
-  if (linesSplit) TARVIK_FUZZ_CHECK(CountLines(full.file) == walk.heads);
+  if (linesSplit) TARVIK_FUZZ_CHECK(tarvik::testing::CountLines(full.file) == walk.heads);
   const bool fieldsSplit = linesSplit && !holds(settings.nullText, settings.delimiter) &&
                            !holds(kTextChars, settings.delimiter) && settings.delimiter != '\0';
   if (fieldsSplit) {
-    std::string_view rest = full.file;
     int64_t mismatches = 0;
-    while (!rest.empty()) {
-      size_t end = rest.find("\r\n");
-      if (CheckLine(rest.substr(0, end), settings)) ++mismatches;
-      rest.remove_prefix(end + 2);
-    }
+    for (const std::string& line : tarvik::testing::SplitLines(full.file))
+      if (CheckLine(line, settings)) ++mismatches;
     TARVIK_FUZZ_CHECK(mismatches == walk.sumMismatches);
   }
 
@@ -300,10 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
     // lines among them, the count holds only those, and the failure box says so once.
     const int64_t room = settings.diskRoom % static_cast<int64_t>(full.file.size() + 1);
     const RunResult cut = Convert(settings, data, size, room);
-    const size_t lastEnd = std::string_view(full.file).substr(0, static_cast<size_t>(room)).rfind("\r\n");
-    const std::string kept = lastEnd == std::string::npos ? "" : full.file.substr(0, lastEnd + 2);
+    const std::string kept = tarvik::testing::WholeLinesWithin(full.file, room);
     TARVIK_FUZZ_CHECK(cut.file == kept);
-    TARVIK_FUZZ_CHECK(cut.lines == CountLines(kept));
+    TARVIK_FUZZ_CHECK(cut.lines == tarvik::testing::CountLines(kept));
     const bool refused = room < static_cast<int64_t>(full.file.size());
     // A write refused in the middle of the run ends it: fewer records, fewer of their boxes.
     if (refused) {

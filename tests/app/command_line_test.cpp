@@ -5,6 +5,7 @@
 #include "export/run_state.h"
 #include "platform/files.h"
 #include "support/ama_records.h"
+#include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 

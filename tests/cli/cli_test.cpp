@@ -23,6 +23,7 @@ extern char** environ;
 #include "platform/short_date.h"
 #include "platform/files.h"
 #include "support/ama_records.h"
+#include "support/output_text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

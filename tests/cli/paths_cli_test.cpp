@@ -9,6 +9,7 @@
 
 #include "platform/cp1251.h"
 #include "support/ama_records.h"
+#include "support/output_text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

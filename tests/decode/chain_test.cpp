@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decode/elements.h"
+#include "support/ama_records.h"
 #include "support/element_chain.h"
 
 namespace tarvik {
@@ -48,19 +49,14 @@ class ChainEndTest : public ElementChainTest {
 // The message text is the user's only clue to a damaged file: four lines split by single
 // carriage returns, with the record's start, the byte's offset and its value in this order.
 TEST_F(ElementChainTest, UnknownIdentifierMessageText) {
-  std::vector<uint8_t> bytes = {
-      0xC8, 0x00, 0x28,        // head: type, length
-      0x00, 0x00, 0x00, 0x01,  // record index
-      0x00, 0x00, 0x00, 0x02,  // call id
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
+  const std::vector<uint8_t> bytes = testing::RecordBytes({.Length = 40, .Index = 1, .CallId = 2}, {
       0x71,                    // 113 at 16
       0x00, 0x01, 0x00, 0x02, 0x03, 0x00, 0x04, 0x05,
       0x78,                    // 120 at 25, 15 bytes in all
       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
       0xFA,                    // 250 at 40: no identifier
       0x66,                    // a 102 behind it that must not be decoded
-  };
+  });
   const DecodedRecord& r = Chain(bytes, 16);
   ASSERT_EQ(ui.Messages.size(), 1u);
   EXPECT_EQ(ui.Messages[0],

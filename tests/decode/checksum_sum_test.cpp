@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "amagen/amagen.h"
 #include "decode/decoding_state.h"
 #include "decode/elements.h"
+#include "support/ama_buffer.h"
 
 namespace tarvik {
 namespace {
@@ -18,9 +18,7 @@ class RecordChecksumSumTest : public ::testing::Test {
  protected:
   void Load(const std::vector<uint8_t>& bytes) {
     data = bytes;
-    state.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-    std::memcpy(state.DataBuffer.get(), bytes.data(), bytes.size());
-    state.DataSize = static_cast<int32_t>(bytes.size());
+    testing::LoadBuffer(state, bytes);
   }
   // The sum of the bytes from `from` through p + 1, those past the data read as 0.
   uint16_t Expected(int64_t from, int64_t p) const {

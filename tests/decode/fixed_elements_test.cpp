@@ -8,6 +8,7 @@
 #include "decode/elements.h"
 #include "decode/header.h"
 #include "platform/cp1251.h"
+#include "support/ama_records.h"
 #include "support/element_chain.h"
 
 namespace tarvik {
@@ -165,25 +166,16 @@ class ChecksumTest : public ElementChainTest {
 // even offsets of the buffer) through the byte after the 116; an odd count makes the last
 // byte a high byte.
 TEST_F(ChecksumTest, WorkedRecords) {
-  const std::vector<uint8_t> even = {
-      0xC8, 0x00, 0x14,        // type, length 20
-      0x00, 0x00, 0x00, 0x01,  // record index
-      0x00, 0x00, 0x00, 0x02,  // call id
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-      0x74, 0x00,              // 116 at 16, byte 1
-      0x53, 0x00,              // stored sum 0x5300: offsets 0-17 add up to 0x15300
-  };
-  const std::vector<uint8_t> odd = {
-      0xC8, 0x00, 0x15,        // type, length 21
-      0x00, 0x00, 0x00, 0x01,  // record index
-      0x00, 0x00, 0x00, 0x02,  // call id
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x01,                    // one digit
-      0x10,                    // "1"
-      0x74, 0x05,              // 116 at 17, byte 1 counts as the word 0x0500
-      0xF5, 0x75,              // stored sum 0xF575
-  };
+  const std::vector<uint8_t> even = testing::RecordBytes({.Length = 20, .Index = 1, .CallId = 2}, {
+      0x74, 0x00,  // 116 at 16, byte 1
+      0x53, 0x00,  // stored sum 0x5300: offsets 0-17 add up to 0x15300
+  });
+  const std::vector<uint8_t> odd =
+      testing::RecordBytes({.Length = 21, .Index = 1, .CallId = 2, .DigitLengths = 1}, {
+          0x10,        // "1"
+          0x74, 0x05,  // 116 at 17, byte 1 counts as the word 0x0500
+          0xF5, 0x75,  // stored sum 0xF575
+      });
   auto withSum = [](std::vector<uint8_t> r, uint8_t high, uint8_t low) {
     r[r.size() - 2] = high;
     r[r.size() - 1] = low;
@@ -193,21 +185,13 @@ TEST_F(ChecksumTest, WorkedRecords) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
   };
-  const std::vector<uint8_t> headOnly = {
-      0xC8, 0x00, 0x10,        // a record of a head only, before the checked one
-      0x00, 0x00, 0x00, 0x09,
-      0x00, 0x00, 0x00, 0x09,
-      0x00, 0x00, 0x00, 0x00,
-      0x00,
-  };
-  const std::vector<uint8_t> oddHeadOnly = {
-      0xC8, 0x00, 0x11,        // 17 bytes, so the checked record starts at an odd offset
-      0x00, 0x00, 0x00, 0x09,
-      0x00, 0x00, 0x00, 0x09,
-      0x00, 0x00, 0x00, 0x00,
-      0x01,                    // one digit
-      0x9F,                    // "9"
-  };
+  // A record of a head only, before the checked one.
+  const std::vector<uint8_t> headOnly = testing::RecordBytes({.Index = 9, .CallId = 9});
+  // 17 bytes, so the checked record starts at an odd offset.
+  const std::vector<uint8_t> oddHeadOnly =
+      testing::RecordBytes({.Length = 17, .Index = 9, .CallId = 9, .DigitLengths = 1}, {
+          0x9F,  // "9"
+      });
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -235,13 +219,7 @@ TEST_F(ChecksumTest, WorkedRecords) {
 
 // A second 116 in a record sets the status afresh from its own, longer sum.
 TEST_F(ChecksumTest, SecondOccurrenceDecides) {
-  const std::vector<uint8_t> head = {
-      0xC8, 0x00, 0x14,        // type, length (not used)
-      0x00, 0x00, 0x00, 0x01,  // record index
-      0x00, 0x00, 0x00, 0x02,  // call id
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-  };
+  const std::vector<uint8_t> head = testing::RecordBytes({.Length = 20, .Index = 1, .CallId = 2});
   struct Case {
     const char* name;
     std::vector<uint8_t> elements;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/ama_buffer.h"
+#include "support/ama_records.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
@@ -64,16 +65,8 @@ TEST_F(DecodeHeaderTest, EachFlagBitAlone) {
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE(k);
     const uint8_t bit = static_cast<uint8_t>(1 << k);
-    const RecordHeader& h = Decode({
-        0xC8, 0x00, 0x10,        // type, length
-        0x00, 0x00, 0x00, 0x00,  // record index
-        0x00, 0x00, 0x00, 0x00,  // call id
-        bit,                     // flags 11: bit k
-        bit,                     // flags 12: bit k
-        bit,                     // flags 13: bit k
-        0x00,                    // nibble 0
-        0x00,                    // no digits
-    });
+    const RecordHeader& h = Decode(testing::RecordBytes(
+        {.Index = 0, .CallId = 0, .Flags11 = bit, .Flags12 = bit, .Flags13 = bit}));
     for (int j = 0; j < 8; ++j) {
       EXPECT_EQ(h.Flags11[j], j == k) << "Flags11 bit " << j;
       EXPECT_EQ(h.Flags12[j], j == k) << "Flags12 bit " << j;
@@ -110,15 +103,8 @@ TEST_F(DecodeHeaderTest, DigitLengthsOfByte15) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> bytes = {
-        0xC8, 0x00, 0x10,        // type, length
-        0x00, 0x00, 0x00, 0x01,  // record index 1
-        0x00, 0x00, 0x00, 0x02,  // call id 2
-        0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-        c.byte15,                // digit lengths
-    };
-    bytes.reserve(bytes.size() + c.digits.size() + 1);  // GCC 12 warns falsely without it
-    bytes.insert(bytes.end(), c.digits.begin(), c.digits.end());
+    std::vector<uint8_t> bytes =
+        testing::RecordBytes({.Index = 1, .CallId = 2, .DigitLengths = c.byte15}, c.digits);
     bytes.push_back(0xC8);  // the next record
     const RecordHeader& h = Decode(bytes);
     EXPECT_EQ(h.AreaCodeLength, c.areaCodeLength);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
+#include "support/ama_records.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -20,11 +20,7 @@ namespace {
 
 class ConvertBufferTest : public ::testing::Test {
  protected:
-  void Load(const std::vector<uint8_t>& bytes) {
-    state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-    if (!bytes.empty()) std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
-    state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
-  }
+  void Load(const std::vector<uint8_t>& bytes) { testing::LoadBuffer(state.Decoding, bytes); }
   const std::string& Output() { return files.Files["out/05032006_1.txt"]; }
 
   // The line of a record of a head only with all head bits 0, for Delimiter ';' and
@@ -57,16 +53,11 @@ class ConvertBufferTest : public ::testing::Test {
 };
 
 TEST_F(ConvertBufferTest, HeadOnlyRecordGivesBlankFields) {
-  Load({
-      0xC8,                    // record type 200
-      0x00, 0x14,              // length (not used)
-      0x00, 0x00, 0x01, 0x02,  // record index 258
-      0xFF, 0xFF, 0xFF, 0xFF,  // call id 4294967295
-      0x08,                    // flags 11: bit 3
-      0x00, 0x00,              // flags 12, 13
-      0x50,                    // nibble 5
-      0x00,                    // no calling number digits
-  });
+  Load(testing::RecordBytes({.Length = 20,
+                             .Index = 258,
+                             .CallId = 4294967295,
+                             .Flags11 = 0x08,   // bit 3
+                             .Byte14 = 0x50}));  // nibble 5
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(Output(),
             "258;4294967295;;N;;;0;N;N;0;5;0;16;;N;N;N;N;0;0;0;0;0;0;"
@@ -78,31 +69,25 @@ TEST_F(ConvertBufferTest, HeadOnlyRecordGivesBlankFields) {
 // Three records of a head only, indexes 1 to 3, each 16 bytes.
 std::vector<uint8_t> ThreeHeads() {
   std::vector<uint8_t> bytes;
-  for (uint8_t index = 1; index <= 3; ++index) {
-    const std::vector<uint8_t> head = {
-        0xC8, 0x00, 0x10,         // type, length
-        0x00, 0x00, 0x00, index,  // record index
-        0x00, 0x00, 0x00, 0x0A,   // call id 10
-        0x00, 0x00, 0x00, 0x00,   // flags 11-13, nibble
-        0x00,                     // no digits
-    };
-    bytes.insert(bytes.end(), head.begin(), head.end());
-  }
+  for (uint32_t index = 1; index <= 3; ++index)
+    testing::AppendRecord(bytes, {.Index = index, .CallId = 10});
   return bytes;
 }
 
 // One record with every element kind, each with its own values: the whole line below was
 // worked out by hand from these bytes, field by field.
 TEST_F(ConvertBufferTest, EveryElementKindInOneRecord) {
-  Load({
-      0xC8, 0x00, 0x00,        // type, length (not used)
-      0x00, 0x00, 0x30, 0x39,  // record index 12345
-      0x00, 0x01, 0xE2, 0x40,  // call id 123456
-      0x25,                    // flags 11: bits 0, 2, 5
-      0x1E,                    // flags 12: bits 1, 2, 3, 4
-      0x03,                    // flags 13 (not written)
-      0x9C,                    // nibble 9
-      0x44,                    // 2 area code digits + 4 number digits
+  const testing::HeadFields head = {
+      .Length = 0,
+      .Index = 12345,
+      .CallId = 123456,
+      .Flags11 = 0x25,       // bits 0, 2, 5
+      .Flags12 = 0x1E,       // bits 1, 2, 3, 4
+      .Flags13 = 0x03,       // not written
+      .Byte14 = 0x9C,        // nibble 9
+      .DigitLengths = 0x44,  // 2 area code digits + 4 number digits
+  };
+  Load(testing::RecordBytes(head, {
       0x38, 0x12, 0x34,        // calling number 381234
       0x64, 0x05, 0x55, 0x51, 0x2F,                    // 100: 55512
       0x65, 0x01, 0x03, 0x77, 0x7F,                    // 101: flag 1, 777
@@ -132,7 +117,7 @@ TEST_F(ConvertBufferTest, EveryElementKindInOneRecord) {
       0xD4, 5, 3, 7, 9, 0, 5, 0, 0, 0, 0, 0,           // 212
       0x74, 0x00,              // 116 at 190
       0x06, 0x0C,              // stored sum: offsets 0-191 add up to 0x060C
-  });
+  }));
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_TRUE(ui.Messages.empty());
   EXPECT_EQ(Output(),
@@ -144,26 +129,15 @@ TEST_F(ConvertBufferTest, EveryElementKindInOneRecord) {
 // The record loop: a head only gives its line; every record starts from the blank, so
 // nothing of a full record survives into the next one, nor into the next buffer.
 TEST_F(ConvertBufferTest, EveryRecordStartsBlank) {
-  const std::vector<uint8_t> full = {
-      0xC8, 0x00, 0x00,        // type, length
-      0x00, 0x00, 0x00, 0x01,  // record index 1
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-      0x64, 0x02, 0x12,        // 100: 12
+  const std::vector<uint8_t> full = testing::RecordBytes({.Length = 0, .Index = 1, .CallId = 10}, {
+      0x64, 0x02, 0x12,              // 100: 12
       0x67, 5, 3, 7, 9, 0, 5, 0, 1,  // 103
-      0x6D, 0x02, 0x34,        // 109: 34
-      0x70, 0x03,              // 112: cause 3
+      0x6D, 0x02, 0x34,              // 109: 34
+      0x70, 0x03,                    // 112: cause 3
       0x71, 0, 1, 0, 2, 3, 0, 4, 5,  // 113
-      0x74, 0x00, 0x00, 0x00,  // 116 with a wrong sum
-  };
-  const std::vector<uint8_t> headOnly = {
-      0xC8, 0x00, 0x10,        // type, length
-      0x00, 0x00, 0x00, 0x02,  // record index 2
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-  };
+      0x74, 0x00, 0x00, 0x00,        // 116 with a wrong sum
+  });
+  const std::vector<uint8_t> headOnly = testing::RecordBytes({.Index = 2, .CallId = 10});
   std::vector<uint8_t> bytes = full;
   bytes.insert(bytes.end(), headOnly.begin(), headOnly.end());
   Load(bytes);
@@ -377,25 +351,13 @@ TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {
 // A byte that is no identifier in the middle of the data: the records before it keep their
 // lines, its own record gets its line, and the next head is read from that very byte.
 TEST_F(ConvertBufferTest, UnknownIdentifierStartsTheNextHead) {
-  Load({
-      0xC8, 0x00, 0x10,        // record at 0: type, length
-      0x00, 0x00, 0x00, 0x01,  // record index 1
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-      0xC8, 0x00, 0x10,        // record at 16
-      0x00, 0x00, 0x00, 0x02,  // record index 2
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-      0x6A, 0x05,              // 106 at 32
-      0x01,                    // 1 at 34: no identifier, so the head of a record at 34
-      0x00, 0x10,              // length
-      0x00, 0x00, 0x00, 0x03,  // record index 3
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-  });
+  std::vector<uint8_t> bytes;
+  testing::AppendRecord(bytes, {.Index = 1, .CallId = 10});  // at 0
+  testing::AppendRecord(bytes, {.Index = 2, .CallId = 10},   // at 16
+                        {0x6A, 0x05});                       // 106 at 32
+  // 1 at 34: no identifier, so the head of a record at 34.
+  testing::AppendRecord(bytes, {.Type = 1, .Index = 3, .CallId = 10});
+  Load(bytes);
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(ui.Messages,
             (std::vector<std::string>{"Ошибка!\rНачало записи: 16\rПозиция сл. поля: 34\r"
@@ -406,13 +368,7 @@ TEST_F(ConvertBufferTest, UnknownIdentifierStartsTheNextHead) {
 // A service record between the last element and the next head adds no line and changes no
 // field of its record.
 TEST_F(ConvertBufferTest, ServiceRecordChangesNoField) {
-  const std::vector<uint8_t> head = {
-      0xC8, 0x00, 0x10,        // type, length
-      0x00, 0x00, 0x00, 0x01,  // record index 1
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-  };
+  const std::vector<uint8_t> head = testing::RecordBytes({.Index = 1, .CallId = 10});
   const std::vector<uint8_t> service = {
       0xD4, 5, 3, 7, 9, 0, 5, 0x66, 0x67, 0x73, 0x74, 0x70,  // 212; unread bytes like ids
   };

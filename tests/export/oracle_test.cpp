@@ -6,22 +6,11 @@
 
 #include "amagen/amagen.h"
 #include "support/convert_bytes.h"
+#include "support/output_text.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
 
 std::vector<std::string> SplitFields(const std::string& line, char delimiter) {
   std::vector<std::string> fields;
@@ -60,7 +49,7 @@ TEST(OracleTest, EveryFieldShowsTheGeneratedValue) {
       testing::Converted got = testing::ConvertBytes(file.Bytes, s.Delimiter, s.NullText, ui);
       ASSERT_TRUE(got.Ok);
       EXPECT_TRUE(ui.Messages.empty());
-      std::vector<std::string> lines = SplitLines(got.Output);
+      std::vector<std::string> lines = testing::SplitLines(got.Output);
       ASSERT_EQ(lines.size(), file.Records.size());
       EXPECT_EQ(got.Lines, static_cast<int64_t>(file.Records.size()));
       for (size_t r = 0; r < lines.size(); ++r) {

@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "export/convert.h"
 #include "export/run_state.h"
 #include "platform/output_file.h"
+#include "support/ama_buffer.h"
+#include "support/ama_records.h"
+#include "support/output_text.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
@@ -20,38 +21,25 @@ class RecordingObserver : public ConversionObserver {
 };
 
 // Three records with known damage and a short tail.
-const std::vector<uint8_t> kDamaged = {
-    // Record at 0, its checksum right.
-    0xC8,                    // record type 200
-    0x00, 0x14,              // length (not used)
-    0x00, 0x00, 0x00, 0x01,  // record index 1
-    0x00, 0x00, 0x00, 0x02,  // call id 2
-    0x00, 0x00, 0x00,        // flags 11-13
-    0x00,                    // nibble
-    0x00,                    // no calling number digits
-    0x74, 0x00,              // 116, byte 1
-    0x53, 0x00,              // stored sum: words C800+1400+0100+0200+7400 = 5300
-    // Record at 20, its checksum wrong.
-    0xC8,                    // record type 200
-    0x00, 0x14,              // length
-    0x00, 0x00, 0x00, 0x02,  // record index 2
-    0x00, 0x00, 0x00, 0x02,  // call id 2
-    0x00, 0x00, 0x00,        // flags 11-13
-    0x00,                    // nibble
-    0x00,                    // no digits
-    0x74, 0x00,              // 116, byte 1
-    0x00, 0x00,              // stored sum 0: does not match
-    // Record at 40, an identifier outside the table at 56.
-    0xC8,                    // record type 200
-    0x00, 0x14,              // length
-    0x00, 0x00, 0x00, 0x03,  // record index 3
-    0x00, 0x00, 0x00, 0x02,  // call id 2
-    0x00, 0x00, 0x00,        // flags 11-13
-    0x00,                    // nibble
-    0x00,                    // no digits
-    0x63,                    // 99: no element; decoding goes on with a head from here
-    0x01, 0x02, 0x03, 0x04,  // 5 bytes from 56 to the end: too few for a head
-};
+const std::vector<uint8_t> kDamaged = [] {
+  std::vector<uint8_t> bytes;
+  // Record at 0, its checksum right.
+  testing::AppendRecord(bytes, {.Length = 20, .Index = 1, .CallId = 2}, {
+      0x74, 0x00,  // 116, byte 1
+      0x53, 0x00,  // stored sum: words C800+1400+0100+0200+7400 = 5300
+  });
+  // Record at 20, its checksum wrong.
+  testing::AppendRecord(bytes, {.Length = 20, .Index = 2, .CallId = 2}, {
+      0x74, 0x00,  // 116, byte 1
+      0x00, 0x00,  // stored sum 0: does not match
+  });
+  // Record at 40, an identifier outside the table at 56.
+  testing::AppendRecord(bytes, {.Length = 20, .Index = 3, .CallId = 2}, {
+      0x63,                    // 99: no element; decoding goes on with a head from here
+      0x01, 0x02, 0x03, 0x04,  // 5 bytes from 56 to the end: too few for a head
+  });
+  return bytes;
+}();
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -63,9 +51,7 @@ class ReportTest : public ::testing::Test {
     ResetRunCounters(state);
   }
   void Load(const std::vector<uint8_t>& bytes, const std::string& path) {
-    state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-    if (!bytes.empty()) std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
-    state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
+    testing::LoadBuffer(state.Decoding, bytes);
     state.Counting.DataPath = path;
   }
 
@@ -153,11 +139,7 @@ TEST_F(ReportTest, FailuresOfTheOutputAreReported) {
     const ConversionStatistics& run = observer.Runs[0];
     EXPECT_EQ(run.RecordsWalked, c.records);
     const std::string& text = files.Files["out/05032006_1.txt"];
-    int64_t wholeLines = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
-      ++wholeLines;
-    }
-    EXPECT_EQ(run.LinesWritten, wholeLines);
+    EXPECT_EQ(run.LinesWritten, testing::CountLines(text));
     EXPECT_EQ(run.LineFailed, c.lineFailed);
     EXPECT_EQ(run.Error.empty(), !c.error);
   }

@@ -12,6 +12,7 @@
 #include "export/run_state.h"
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
+#include "support/ama_records.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -28,17 +29,10 @@ const char kPath[] = "out/05032006_1.txt";
 // their lines differ in length and a limit can fall anywhere inside or between them.
 std::vector<uint8_t> FiveRecords() {
   std::vector<uint8_t> bytes;
-  for (uint8_t i = 0; i < 5; ++i) {
+  for (uint32_t i = 0; i < 5; ++i) {
     const uint8_t digits = static_cast<uint8_t>(3 * i);
-    const std::vector<uint8_t> head = {
-        0xC8, 0x00, 0x10,            // type, length
-        0x00, 0x00, 0x00, i,         // record index i
-        0x00, 0x00, 0x00, 0x0A,      // call id 10
-        0x00, 0x00, 0x00, 0x00,      // flags 11-13, nibble
-        digits,                      // number length
-    };
-    bytes.insert(bytes.end(), head.begin(), head.end());
-    bytes.insert(bytes.end(), (digits + 1) / 2, 0x47);  // 4 7 4 7 ...
+    testing::AppendRecord(bytes, {.Index = i, .CallId = 10, .DigitLengths = digits},
+                          std::vector<uint8_t>((digits + 1) / 2, 0x47));  // 4 7 4 7 ...
   }
   return bytes;
 }
@@ -112,23 +106,12 @@ TEST_F(WriteFailureTest, FileKeepsItsWholeLinesWhereverTheDiskFills) {
 // later run opens the file again and tries anew; and after a failed line the next buffer
 // still starts from the blank record.
 TEST_F(WriteFailureTest, LaterRunsOfTheLoad) {
-  const std::vector<uint8_t> full = {
-      0xC8, 0x00, 0x10,        // type, length
-      0x00, 0x00, 0x00, 0x07,  // record index 7
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
+  const std::vector<uint8_t> full = testing::RecordBytes({.Index = 7, .CallId = 10}, {
       0x64, 0x02, 0x12,        // 100: 12
       0x6D, 0x02, 0x34,        // 109: 34
       0x74, 0x00, 0x00, 0x00,  // 116 with a wrong sum
-  };
-  const std::vector<uint8_t> headOnly = {
-      0xC8, 0x00, 0x10,        // type, length
-      0x00, 0x00, 0x00, 0x08,  // record index 8
-      0x00, 0x00, 0x00, 0x0A,  // call id 10
-      0x00, 0x00, 0x00, 0x00,  // flags 11-13, nibble
-      0x00,                    // no digits
-  };
+  });
+  const std::vector<uint8_t> headOnly = testing::RecordBytes({.Index = 8, .CallId = 10});
   // Run 1 writes its five lines whole; run 2 meets the full disk inside its second line.
   ASSERT_TRUE(Convert(FiveRecords(), -1, 0).ok());
   const std::string firstRun = files.Files[kPath];

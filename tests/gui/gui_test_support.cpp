@@ -6,28 +6,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 
-#include "decode/layout.h"
-
 namespace tarvik::testing {
-
-std::string HeadOnlyRecords(int count) {
-  std::string bytes;
-  for (int i = 1; i <= count; ++i) {
-    // clang-format off
-    const char head[layout::kHeadSize] = {
-        static_cast<char>(layout::kRecordType),  // record type 200
-        0x00, 0x10,                              // length (not used)
-        0x00, 0x00, 0x00, static_cast<char>(i),  // record index
-        0x00, 0x00, 0x00, 0x07,                  // call id 7
-        0x00, 0x00, 0x00,                        // flags 11, 12, 13
-        0x00,                                    // nibble 0
-        0x00,                                    // no calling number digits
-    };
-    // clang-format on
-    bytes.append(head, sizeof head);
-  }
-  return bytes;
-}
 
 ProgramFolder::ProgramFolder() { dir_.setAutoRemove(true); }
 

@@ -1,5 +1,6 @@
-// Helpers of the window's Qt Test suites: a temporary program folder, AMA files of head-only
-// records, and an answerer that closes every modal box as it appears and keeps its text.
+// Helpers of the window's Qt Test suites: a temporary program folder and an answerer that
+// closes every modal box as it appears and keeps its text (and, from the shared test
+// support, AMA files of head-only records).
 #pragma once
 
 #include <QList>
@@ -11,10 +12,9 @@
 #include <functional>
 #include <string>
 
-namespace tarvik::testing {
+#include "support/ama_records.h"  // HeadOnlyRecords: AMA files of one line per record
 
-// `count` records of a bare 16-byte head each (record indexes 1 to count): one line apiece.
-std::string HeadOnlyRecords(int count);
+namespace tarvik::testing {
 
 // A temporary folder standing in for the program's folder.
 class ProgramFolder {

@@ -25,17 +25,12 @@
 #include "gui/qt_ui.h"
 #include "gui_test_support.h"
 #include "platform/cp1251.h"
+#include "support/output_text.h"
 
 namespace tarvik {
 namespace {
 
-int CountLines(const std::string& text) {
-  int lines = 0;
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
-    ++lines;
-  }
-  return lines;
-}
+using testing::CountLines;
 
 // The end of a settings line holding `value`.
 std::string Row(const std::string& value) {
@@ -255,7 +250,7 @@ class MainWindowTest : public QObject {
     Find<QSpinBox>("UpDown1")->setValue(2);
     Find<QToolButton>("SpeedButton1")->click();
 
-    QCOMPARE(CountLines(folder->Read("out/05032006_2.txt")), 3);
+    QCOMPARE(CountLines(folder->Read("out/05032006_2.txt")), int64_t{3});
     QCOMPARE(form->windowTitle(), QStringLiteral("Загружено: 3 записей."));
     QCOMPARE(Find<QSpinBox>("UpDown1")->value(), 1);
     // The second day, 6 March, has no files.
@@ -302,7 +297,7 @@ class MainWindowTest : public QObject {
     form->Ui().SetFileDialog([&](QWidget*) { return picked; });
     Find<QPushButton>("SpeedButton2")->click();
 
-    QCOMPARE(CountLines(folder->Read("out/a.txt")), 2);
+    QCOMPARE(CountLines(folder->Read("out/a.txt")), int64_t{2});
     QCOMPARE(form->windowTitle(), QStringLiteral("Загружено: 2 записей."));
     auto* progress = Find<QProgressBar>("ProgressBar1");
     QCOMPARE(progress->value(), 0);
@@ -375,7 +370,7 @@ class MainWindowTest : public QObject {
 
     QVERIFY(form->EndRequested());
     QVERIFY(!form->windowHandle() || !form->windowHandle()->isVisible());  // never on screen
-    QCOMPARE(CountLines(folder->Read("05032006_1.txt")), 4);
+    QCOMPARE(CountLines(folder->Read("05032006_1.txt")), int64_t{4});
     QVERIFY(boxes->Boxes.isEmpty());
   }
 };

@@ -26,11 +26,15 @@
 #include "load/batch_load.h"
 #include "load/single_load.h"
 #include "platform/output_file.h"
+#include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace tarvik {
 namespace {
+
+using testing::CountLines;
+using testing::WholeLinesWithin;
 
 constexpr char kDelimiter = ';';
 constexpr const char* kNullText = "N";
@@ -95,18 +99,6 @@ amagen::File MakeAmaFile(uint64_t seed, int records) {
 }
 
 std::string AsText(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-// The whole lines of `text` that lie within its first `bytes` bytes.
-std::string WholeLinesWithin(const std::string& text, int64_t bytes) {
-  size_t end = text.substr(0, static_cast<size_t>(bytes)).rfind("\r\n");
-  return end == std::string::npos ? std::string() : text.substr(0, end + 2);
-}
-
-int64_t CountLines(const std::string& text) {
-  int64_t n = 0;
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++n;
-  return n;
-}
 
 // Two days from 5 March 2006, one AMA file each, into out/05032006_2.txt.
 class LoadFaultTest : public ::testing::Test {

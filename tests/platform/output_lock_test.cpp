@@ -8,7 +8,6 @@
 #include <unistd.h>
 #endif
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,36 +15,13 @@
 #include "export/convert.h"
 #include "export/run_state.h"
 #include "platform/output_file.h"
+#include "support/ama_buffer.h"
+#include "support/ama_records.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace tarvik {
 namespace {
-
-// `count` records of a head only, numbered from `firstIndex`.
-std::vector<uint8_t> HeadOnlyRecords(uint32_t firstIndex, uint32_t count) {
-  std::vector<uint8_t> bytes;
-  for (uint32_t i = firstIndex; i < firstIndex + count; ++i) {
-    const uint8_t head[16] = {
-        0xC8,                                    // record type 200
-        0x00, 0x10,                              // length (not used)
-        static_cast<uint8_t>(i >> 24), static_cast<uint8_t>(i >> 16),
-        static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i),  // record index i
-        0x00, 0x00, 0x00, 0x07,                  // call id 7
-        0x00, 0x00, 0x00,                        // flags 11, 12, 13
-        0x00,                                    // nibble 0
-        0x00,                                    // no calling number digits
-    };
-    bytes.insert(bytes.end(), head, head + 16);
-  }
-  return bytes;
-}
-
-void Load(RunState& state, const std::vector<uint8_t>& bytes) {
-  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-  std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
-  state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
-}
 
 void Prepare(RunState& state, OutputOpener& output, const std::string& destDir) {
   state.Seams.Output = &output;
@@ -56,11 +32,11 @@ void Prepare(RunState& state, OutputOpener& output, const std::string& destDir) 
 }
 
 // The lines that converting `bytes` gives, converted in memory.
-std::string LinesOf(const std::vector<uint8_t>& bytes) {
+std::string LinesOf(const std::string& bytes) {
   RunState state;
   MemoryOutput files;
   Prepare(state, files, "");
-  Load(state, bytes);
+  testing::LoadBuffer(state.Decoding, bytes);
   testing::RecordingUi ui;
   EXPECT_TRUE(ConvertBuffer(state, ui).ok());
   return files.Files["05032006_1.txt"];
@@ -93,8 +69,8 @@ TEST_F(OutputLockTest, RunWaitsForHolderAndSaysSo) {
 
   RunState state;
   Prepare(state, FileSystemOutput(), dir.Prefix());
-  const auto bytes = HeadOnlyRecords(1, 3);
-  Load(state, bytes);
+  const std::string bytes = testing::HeadOnlyRecords(3);
+  testing::LoadBuffer(state.Decoding, bytes);
   HookUi ui;
   int waits = 0;
   ui.onEvents = [&] {
@@ -144,13 +120,13 @@ TEST_F(OutputLockTest, SizeIsReadAgainAfterTheWait) {
 // must stand together, one run after the other.
 TEST_F(OutputLockTest, TwoProcessesDoNotInterleave) {
   // About 3 MB of lines per run, several times the writer's buffer.
-  constexpr uint32_t kRecords = 30000;
-  const auto first = HeadOnlyRecords(0, kRecords);
-  const auto second = HeadOnlyRecords(kRecords, kRecords);
+  constexpr int kRecords = 30000;
+  const std::string first = testing::HeadOnlyRecords(kRecords, 0);
+  const std::string second = testing::HeadOnlyRecords(kRecords, kRecords);
 
   int gate[2];
   ASSERT_EQ(::pipe(gate), 0);
-  auto start = [&](const std::vector<uint8_t>& bytes) {
+  auto start = [&](const std::string& bytes) {
     pid_t pid = ::fork();
     if (pid != 0) return pid;
     // The child: wait at the gate, so that both runs begin together, then convert.
@@ -160,7 +136,7 @@ TEST_F(OutputLockTest, TwoProcessesDoNotInterleave) {
     }
     RunState state;
     Prepare(state, FileSystemOutput(), dir.Prefix());
-    Load(state, bytes);
+    testing::LoadBuffer(state.Decoding, bytes);
     testing::RecordingUi ui;
     const bool ok = ConvertBuffer(state, ui).ok() && ui.Messages.empty();
     ::_exit(ok ? 0 : 1);

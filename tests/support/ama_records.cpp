@@ -2,38 +2,40 @@
 
 namespace tarvik::testing {
 
-std::string HeadOnlyRecords(int count, uint32_t first) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    uint32_t index = first + static_cast<uint32_t>(i);
-    const uint8_t head[16] = {
-        0xC8,                                    // record type 200
-        0x00, 0x10,                              // length (not used)
-        static_cast<uint8_t>(index >> 24),       // record index, big-endian
-        static_cast<uint8_t>(index >> 16),
-        static_cast<uint8_t>(index >> 8),
-        static_cast<uint8_t>(index),
-        0x00, 0x00, 0x00, 0x01,                  // call id 1
-        0x00, 0x00, 0x00,                        // flags 11, 12, 13
-        0x00,                                    // nibble 0
-        0x00,                                    // no calling number digits
-    };
-    bytes.append(reinterpret_cast<const char*>(head), sizeof head);
-  }
+void AppendRecord(std::vector<uint8_t>& bytes, const HeadFields& head,
+                  const std::vector<uint8_t>& behind) {
+  const uint8_t bytesOfHead[16] = {
+      head.Type,                                // 0: record type
+      static_cast<uint8_t>(head.Length >> 8),   // 1-2: length, big-endian
+      static_cast<uint8_t>(head.Length),
+      static_cast<uint8_t>(head.Index >> 24),   // 3-6: record index, big-endian
+      static_cast<uint8_t>(head.Index >> 16),
+      static_cast<uint8_t>(head.Index >> 8),
+      static_cast<uint8_t>(head.Index),
+      static_cast<uint8_t>(head.CallId >> 24),  // 7-10: call id, big-endian
+      static_cast<uint8_t>(head.CallId >> 16),
+      static_cast<uint8_t>(head.CallId >> 8),
+      static_cast<uint8_t>(head.CallId),
+      head.Flags11,                             // 11: flags 11
+      head.Flags12,                             // 12: flags 12
+      head.Flags13,                             // 13: flags 13
+      head.Byte14,                              // 14: the nibble in bits 7-4
+      head.DigitLengths,                        // 15: digit lengths of the calling number
+  };
+  bytes.insert(bytes.end(), bytesOfHead, bytesOfHead + sizeof bytesOfHead);
+  bytes.insert(bytes.end(), behind.begin(), behind.end());
+}
+
+std::vector<uint8_t> RecordBytes(const HeadFields& head, const std::vector<uint8_t>& behind) {
+  std::vector<uint8_t> bytes;
+  AppendRecord(bytes, head, behind);
   return bytes;
 }
 
-std::vector<std::string> LineIndexes(const std::string& text) {
-  std::vector<std::string> indexes;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    indexes.push_back(line.substr(0, line.find_first_of(",;\t")));
-    start = end + 2;
-  }
-  return indexes;
+std::string HeadOnlyRecords(int count, uint32_t first) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < count; ++i) AppendRecord(bytes, {.Index = first + static_cast<uint32_t>(i)});
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace tarvik::testing

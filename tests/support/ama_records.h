@@ -1,5 +1,6 @@
-// Hand-made AMA data for the load tests: records that are a bare 16-byte head without
-// elements, so each gives exactly one line, whose first field is the record index.
+// Hand-made AMA records: a 16-byte record head from its fields, with the element bytes behind
+// it, and files of records that are a bare head, so that each gives exactly one line, whose
+// first field is the record index.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,29 @@
 
 namespace tarvik::testing {
 
-// `count` head-only records with the indexes first, first + 1, ...
-std::string HeadOnlyRecords(int count, uint32_t first = 1);
+// The fields of a record head, in the order of its bytes (write them in this order in a
+// designated initializer: {.Index = 2, .CallId = 10}).
+struct HeadFields {
+  uint8_t Type = 200;
+  uint16_t Length = 16;  // stored in the head, not used by the conversion
+  uint32_t Index = 1;    // the record index
+  uint32_t CallId = 1;
+  uint8_t Flags11 = 0;
+  uint8_t Flags12 = 0;
+  uint8_t Flags13 = 0;
+  uint8_t Byte14 = 0;        // its high nibble is the head's nibble
+  uint8_t DigitLengths = 0;  // area code digits in bits 7-5, calling number digits in 4-0
+};
 
-// The record indexes of an output text, one per line (the first field of each line).
-std::vector<std::string> LineIndexes(const std::string& text);
+// Appends the 16 bytes of `head` to `bytes`, then `behind` (the calling number's digit bytes
+// and the elements).
+void AppendRecord(std::vector<uint8_t>& bytes, const HeadFields& head,
+                  const std::vector<uint8_t>& behind = {});
+
+// The 16 bytes of `head` followed by `behind`.
+std::vector<uint8_t> RecordBytes(const HeadFields& head, const std::vector<uint8_t>& behind = {});
+
+// `count` head-only records with the indexes first, first + 1, ..., call id 1.
+std::string HeadOnlyRecords(int count, uint32_t first = 1);
 
 }  // namespace tarvik::testing

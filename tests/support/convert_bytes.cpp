@@ -1,11 +1,10 @@
 #include "support/convert_bytes.h"
 
-#include <cstring>
-
 #include "export/convert.h"
 #include "export/run_state.h"
 #include "platform/output_file.h"
 #include "platform/ui.h"
+#include "support/ama_buffer.h"
 
 namespace tarvik::testing {
 
@@ -18,10 +17,7 @@ Converted ConvertBytes(const std::vector<uint8_t>& bytes, char delimiter, std::s
   state.Counting.OutputBaseName = "converted";
   state.Settings.Delimiter = delimiter;
   state.Settings.NullText = std::string(nullText);
-  // The data is followed by one zero byte, as the loads read a file.
-  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
-  if (!bytes.empty()) std::memcpy(state.Decoding.DataBuffer.get(), bytes.data(), bytes.size());
-  state.Decoding.DataSize = static_cast<int32_t>(bytes.size());
+  LoadBuffer(state.Decoding, bytes);
   ResetRunCounters(state);
   if (prepare) prepare(state);
 
