@@ -3,18 +3,6 @@
 // printed and the files it left.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <pty.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-#endif
-
 #include <cstdio>
 #include <filesystem>
 
@@ -32,122 +20,9 @@ namespace {
 
 using testing::HeadOnlyRecords;
 using testing::LineIndexes;
+using testing::ProgramRun;
+using testing::RunProgram;
 using Lines = std::vector<std::string>;
-
-struct CliRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// The exit code RunProgram gives when no pseudo-terminal can be had.
-constexpr int kNoTerminal = -2;
-
-#ifdef _WIN32
-// Runs `program` with `args` in the folder `cwd` (CreateProcessW). No pseudo-terminals here.
-CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& cwd, bool terminal = false,
-                  unsigned long long fileSizeLimit = 0) {
-  (void)fileSizeLimit;  // no such limit here: the test that sets one is skipped
-  CliRun run;
-  if (terminal) {
-    run.exitCode = kNoTerminal;
-    return run;
-  }
-  testing::ProgramRun done = testing::RunProgram(program, args, cwd);
-  run.exitCode = done.exitCode;
-  run.out = done.out;
-  run.err = done.err;
-  return run;
-}
-#else
-// Runs `program` with `args` in the folder `cwd`, in the C locale. With `terminal` its
-// standard error is a pseudo-terminal, whose output comes back in `err`. With a
-// `fileSizeLimit` the program runs under that process file-size limit (ulimit -f), with the
-// system's default action for the signal that such a limit raises.
-CliRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& cwd, bool terminal = false,
-                  rlim_t fileSizeLimit = RLIM_INFINITY) {
-  testing::TempDir capture;
-  const std::string outPath = (capture.path() / "stdout").string();
-  const std::string errPath = (capture.path() / "stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int master = -1, slave = -1;
-  if (terminal) {
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-      posix_spawn_file_actions_destroy(&actions);
-      CliRun none;
-      none.exitCode = kNoTerminal;
-      return none;
-    }
-    posix_spawn_file_actions_adddup2(&actions, slave, 2);
-    posix_spawn_file_actions_addclose(&actions, master);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-  }
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-
-  std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0 || std::string(*e).rfind("UBSAN_", 0) == 0)
-      env.push_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argvText = {program};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  // The child inherits the limit; this process ignores the signal while it holds the limit.
-  rlimit normal{};
-  ::getrlimit(RLIMIT_FSIZE, &normal);
-  if (fileSizeLimit != RLIM_INFINITY) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = normal;
-    small.rlim_cur = fileSizeLimit;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-  }
-
-  CliRun run;
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
-                            envp.data());
-  if (fileSizeLimit != RLIM_INFINITY) {
-    ::setrlimit(RLIMIT_FSIZE, &normal);
-    ::signal(SIGXFSZ, SIG_DFL);
-  }
-  posix_spawnattr_destroy(&attributes);
-  if (spawned == 0) {
-    if (terminal) {
-      // Read until the program has closed the terminal (EIO), so it never blocks on a full one.
-      ::close(slave);
-      char chunk[4096];
-      ssize_t n;
-      while ((n = ::read(master, chunk, sizeof chunk)) > 0) run.err.append(chunk, n);
-      ::close(master);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = testing::ReadFileText(outPath);
-  if (!terminal) run.err = testing::ReadFileText(errPath);
-  return run;
-}
-#endif
 
 // A folder given with "-s" or "-d", as the program uses it: lower-cased where folder names
 // ignore letter case.
@@ -168,9 +43,11 @@ class CliTest : public ::testing::Test {
     dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=" + dir.Prefix() +
                                 "out/\r\nc=,\r\nd=\r\n");
   }
-  CliRun Run(std::vector<std::string> args) {
+  // How the tests run a program: in the test's folder, in the C locale.
+  testing::ProgramOptions Here() const { return {.Cwd = dir.path(), .CLocale = true}; }
+  ProgramRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
-    return RunProgram(TARVIK_CLI_PATH, args, dir.path());
+    return RunProgram(TARVIK_CLI_PATH, args, Here());
   }
   void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
   std::string Out(const std::string& name) { return dir.Read("out/" + name); }
@@ -199,7 +76,7 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, ExitAloneConvertsYesterdaysFiles) {
   Ama('x' + DayText(yesterday) + ".ama", HeadOnlyRecords(3));
   Ama('x' + DayText(today) + ".ama", HeadOnlyRecords(1, 9));
-  CliRun run = Run({"-x"});
+  ProgramRun run = Run({"-x"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");  // no status lines when standard error is no terminal
   EXPECT_EQ(LineIndexes(Out(DateStamp(yesterday) + "_1.txt")), (Lines{"1", "2", "3"}));
@@ -209,11 +86,13 @@ TEST_F(CliTest, TerminalShowsStatusLine) {
   // On a terminal the captions are a status line that each new caption overwrites, and a
   // box's text gets a line of its own.
   Ama("a20060305.ama", HeadOnlyRecords(3));
-  CliRun run = RunProgram(TARVIK_CLI_PATH,
-                          {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05",
-                           "--days", "2"},
-                          dir.path(), /*terminal=*/true);
-  if (run.exitCode == kNoTerminal) GTEST_SKIP() << "no pseudo-terminal here";
+  testing::ProgramOptions terminal = Here();
+  terminal.Terminal = true;
+  ProgramRun run = RunProgram(TARVIK_CLI_PATH,
+                              {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05",
+                               "--days", "2"},
+                              terminal);
+  if (run.exitCode == testing::kCannotRunSo) GTEST_SKIP() << "no pseudo-terminal here";
   EXPECT_EQ(run.exitCode, 3);
   for (const char* part : {"\rИдет загрузка файлов. Ожидайте...\x1b[K",
                            "\rПоиск и загрузка файлов за 05.03.2006. Ожидайте...",
@@ -235,7 +114,7 @@ TEST_F(CliTest, AllFilesModeNamesTheOutput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
-    CliRun run = Run(c.args);
+    ProgramRun run = Run(c.args);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     Lines lines = LineIndexes(Out(c.output));
     std::sort(lines.begin(), lines.end());
@@ -245,12 +124,12 @@ TEST_F(CliTest, AllFilesModeNamesTheOutput) {
 
 TEST_F(CliTest, DayWithoutFilesNeedsAttention) {
   // With "-e": error.txt and nothing printed; without: the box's text on standard error.
-  CliRun quiet = Run({"-e", "-x"});
+  ProgramRun quiet = Run({"-e", "-x"});
   EXPECT_EQ(quiet.exitCode, 3);
   EXPECT_EQ(quiet.err, "");
   EXPECT_EQ(Out("error.txt"), "files for " + Short(yesterday) + " are not found\r\n");
 
-  CliRun boxed = Run({"-x"});
+  ProgramRun boxed = Run({"-x"});
   EXPECT_EQ(boxed.exitCode, 3);
   EXPECT_EQ(boxed.err, "Файлы за " + Short(yesterday) + " не найдены!\n");  // UTF-8
 }
@@ -259,26 +138,26 @@ TEST_F(CliTest, DateAndDaysAcrossMonthEnd) {
   Ama("a20060131.ama", HeadOnlyRecords(1, 1));
   Ama("a20060201.ama", HeadOnlyRecords(2, 2));
   Ama("a20060202.ama", HeadOnlyRecords(1, 9));
-  CliRun run = Run({"--date", "2006-01-31", "--days=2"});
+  ProgramRun run = Run({"--date", "2006-01-31", "--days=2"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(LineIndexes(Out("31012006_2.txt")), (Lines{"1", "2", "3"}));
 }
 
 TEST_F(CliTest, FileLoadsOneFile) {
   const std::string path = dir.Write("picked/a.b.ama", HeadOnlyRecords(2));
-  CliRun run = Run({"--file", path});
+  ProgramRun run = Run({"--file", path});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(LineIndexes(Out("a.txt")), (Lines{"1", "2"}));
 
   // On Linux "\\" is part of a name: the output is named after all of it up to the ".".
   if (!IsPathSeparator('\\')) {
     const std::string odd = dir.Write("picked/c:\\ama\\x.y.ama", HeadOnlyRecords(1));
-    CliRun backslash = Run({"--file", odd});
+    ProgramRun backslash = Run({"--file", odd});
     EXPECT_EQ(backslash.exitCode, 0) << backslash.err;
     EXPECT_EQ(LineIndexes(Out("c:\\ama\\x.txt")), (Lines{"1"}));
   }
 
-  CliRun missing = Run({"--file", dir.Prefix() + "none.ama"});
+  ProgramRun missing = Run({"--file", dir.Prefix() + "none.ama"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find(dir.Prefix() + "none.ama"), std::string::npos) << missing.err;
 }
@@ -292,7 +171,7 @@ TEST_F(CliTest, DayFilesInNameOrder) {
   // By name: _10, _2, _9, _A, _b; each file's one record is numbered by its place.
   const uint32_t place[] = {5, 3, 4, 1, 2};
   for (int i = 0; i < 5; ++i) Ama(names[i], HeadOnlyRecords(1, place[i]));
-  CliRun run = Run({"--date", "2006-03-05"});
+  ProgramRun run = Run({"--date", "2006-03-05"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2", "3", "4", "5"}));
 }
@@ -326,7 +205,7 @@ TEST_F(CliTest, QuotedWindowsFoldersEndingInABackslash) {
 TEST_F(CliTest, UnknownElementIsPrintedAndNeedsAttention) {
   // A head followed by identifier 255, which is outside the element table.
   Ama("a20060305.ama", HeadOnlyRecords(1) + "\xFF");
-  CliRun run = Run({"--date", "2006-03-05"});
+  ProgramRun run = Run({"--date", "2006-03-05"});
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_EQ(run.err, "Ошибка!\nНачало записи: 0\nПозиция сл. поля: 16\nЭлемент: 255\n");
   EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1"}));
@@ -339,7 +218,7 @@ TEST_F(CliTest, UnwritableDestinationLosesNothing) {
   const std::string before = Out("05032006_1.txt");
 
   dir.Write("file", "x");
-  CliRun run = Run({"--date", "2006-03-05", "-d", dir.Prefix() + "file/"});
+  ProgramRun run = Run({"--date", "2006-03-05", "-d", dir.Prefix() + "file/"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find(AsUsed(dir.Prefix() + "file/05032006_1.txt")), std::string::npos)
       << run.err;
@@ -360,9 +239,11 @@ TEST_F(CliTest, FileSizeLimitKeepsWholeLines) {
   const size_t lineSize = whole.find("\r\n") + 2;
   ASSERT_EQ(whole.size(), 3 * lineSize);
 
-  CliRun run = RunProgram(TARVIK_CLI_PATH,
-                          {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05"},
-                          dir.path(), false, 2 * lineSize + lineSize / 2);
+  testing::ProgramOptions limited = Here();
+  limited.FileSizeLimit = 2 * lineSize + lineSize / 2;
+  ProgramRun run = RunProgram(TARVIK_CLI_PATH,
+                              {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05"},
+                              limited);
   EXPECT_EQ(run.exitCode, 3) << run.err;
   EXPECT_EQ(Out("05032006_1.txt"), whole.substr(0, 2 * lineSize));
   EXPECT_NE(run.err.find("Записей : 2"), std::string::npos) << run.err;
@@ -370,8 +251,8 @@ TEST_F(CliTest, FileSizeLimitKeepsWholeLines) {
 
 TEST_F(CliTest, UnusableSettingsFileEndsWithError) {
   dir.Write("file", "x");
-  CliRun run = RunProgram(TARVIK_CLI_PATH, {"--settings", dir.Prefix() + "file/Sorvel.ini"},
-                          dir.path());
+  ProgramRun run =
+      RunProgram(TARVIK_CLI_PATH, {"--settings", dir.Prefix() + "file/Sorvel.ini"}, Here());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("file/Sorvel.ini"), std::string::npos) << run.err;
 }
@@ -383,7 +264,7 @@ TEST_F(CliTest, UsageErrors) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-    CliRun run = RunProgram(TARVIK_CLI_PATH, args, dir.path());
+    ProgramRun run = RunProgram(TARVIK_CLI_PATH, args, Here());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.err.rfind("tarvik-cli: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("--help"), std::string::npos);
@@ -392,10 +273,10 @@ TEST_F(CliTest, UsageErrors) {
 }
 
 TEST_F(CliTest, HelpAndVersion) {
-  CliRun version = RunProgram(TARVIK_CLI_PATH, {"--version"}, dir.path());
+  ProgramRun version = RunProgram(TARVIK_CLI_PATH, {"--version"}, Here());
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "Tarvik v 2.6\n");
-  CliRun help = RunProgram(TARVIK_CLI_PATH, {"--help"}, dir.path());
+  ProgramRun help = RunProgram(TARVIK_CLI_PATH, {"--help"}, Here());
   EXPECT_EQ(help.exitCode, 0);
   for (const char* part : {"--date", "--days", "--file", "--settings", "Exit status", "  3  "})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -408,8 +289,8 @@ TEST_F(CliTest, SettingsFileBesideTheProgramOnFirstStart) {
       dir.Prefix() + "bin/" + std::filesystem::path(TARVIK_CLI_PATH).filename().string();
   std::filesystem::copy_file(TARVIK_CLI_PATH, program);
   Ama("a20060305.ama", HeadOnlyRecords(1));
-  CliRun run = RunProgram(program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"},
-                          dir.path());
+  ProgramRun run =
+      RunProgram(program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"}, Here());
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string ini = dir.Read("bin/Sorvel.ini");
   EXPECT_NE(ini.find("=T:\\transfer\\\r\n"), std::string::npos);

@@ -48,7 +48,7 @@ TEST(PathsCliTest, CyrillicFoldersFromTheCommandLineAndTheSettingsFile) {
     std::vector<std::string> args = {"--settings", dir.Prefix() + "Sorvel.ini", "--date",
                                      "2006-03-05"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    testing::ProgramRun run = testing::RunProgram(TARVIK_CLI_PATH, args, dir.path());
+    testing::ProgramRun run = testing::RunProgram(TARVIK_CLI_PATH, args, {.Cwd = dir.path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(testing::LineIndexes(dir.Read(kDestFolder + "/05032006_1.txt")), (Lines{"1", "2"}));
   }

@@ -62,7 +62,7 @@ class ReportCliTest : public ::testing::Test {
   }
   testing::ProgramRun Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
-    return testing::RunProgram(TARVIK_CLI_PATH, args, dir.path());
+    return testing::RunProgram(TARVIK_CLI_PATH, args, {.Cwd = dir.path()});
   }
 
   testing::TempDir dir;

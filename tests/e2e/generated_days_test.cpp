@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,19 +16,6 @@
 
 namespace tarvik {
 namespace {
-
-// Runs `program` with `args`, its standard output thrown away and its standard error into
-// `errorPath` when given; its exit status (128 + signal when killed).
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::string& errorPath = "") {
-  testing::ProgramRun run = testing::RunProgram(program, args);
-  if (!errorPath.empty()) {
-    std::ofstream(std::filesystem::path(std::u8string(errorPath.begin(), errorPath.end())),
-                  std::ios::binary)
-        << run.err;
-  }
-  return run.exitCode;
-}
 
 // Takes from `text` at `*at` the expected outputs of `files`, each once, in whatever order the
 // folder listed them; false when the text there is no such sequence.
@@ -81,10 +67,12 @@ TEST(GeneratedDaysTest, TwoDaysConvertToTheOracleLines) {
   std::vector<std::vector<std::string>> perDay;
   for (const Day& d : days) {
     ASSERT_EQ(
-        RunProgram(TARVIK_GEN_PATH,
-                   {"--seed", std::to_string(d.seed), "--records", std::to_string(d.records),
-                    "--mix", d.mix, "--damage", d.damage, "--date", d.date, "--first-index",
-                    std::to_string(d.firstIndex), "--split", std::to_string(d.split), "-o", ama}),
+        testing::RunProgram(TARVIK_GEN_PATH, {"--seed", std::to_string(d.seed), "--records",
+                                              std::to_string(d.records), "--mix", d.mix,
+                                              "--damage", d.damage, "--date", d.date,
+                                              "--first-index", std::to_string(d.firstIndex),
+                                              "--split", std::to_string(d.split), "-o", ama})
+            .exitCode,
         0);
     amagen::Options o;
     o.Seed = d.seed;
@@ -104,8 +92,9 @@ TEST(GeneratedDaysTest, TwoDaysConvertToTheOracleLines) {
     perDay.push_back(outputs);
   }
 
-  ASSERT_EQ(RunProgram(TARVIK_CLI_PATH, {"--settings", dir.Prefix() + "Sorvel.ini", "--date",
-                                         "2026-01-31", "--days", "2"}),
+  ASSERT_EQ(testing::RunProgram(TARVIK_CLI_PATH, {"--settings", dir.Prefix() + "Sorvel.ini",
+                                                  "--date", "2026-01-31", "--days", "2"})
+                .exitCode,
             0);
   const std::string got = dir.Read("out/31012026_2.txt");
   ASSERT_FALSE(got.empty());
@@ -140,10 +129,9 @@ TEST(TarvikGenTest, RefusesBadOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
-    const std::string errors = dir.Prefix() + "stderr";
-    EXPECT_EQ(RunProgram(TARVIK_GEN_PATH, c.args, errors), c.exitCode);
-    EXPECT_NE(testing::ReadFileText(errors).find(c.says), std::string::npos)
-        << testing::ReadFileText(errors);
+    const testing::ProgramRun run = testing::RunProgram(TARVIK_GEN_PATH, c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(file));
   }
 }

@@ -6,8 +6,12 @@
 #include "platform/wide_text.h"
 #else
 #include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 #endif
@@ -36,10 +40,15 @@ std::string WithLfLineEnds(std::string text) {
 }  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& cwd) {
+                      const ProgramOptions& options) {
+  if (options.Terminal || options.FileSizeLimit != 0) {
+    ProgramRun run;
+    run.exitCode = kCannotRunSo;
+    return run;
+  }
   std::string commandLine;
   for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
-  return RunCommandLine(program, commandLine, cwd);
+  return RunCommandLine(program, commandLine, options.Cwd);
 }
 
 ProgramRun RunCommandLine(const std::string& program, const std::string& arguments,
@@ -84,35 +93,100 @@ ProgramRun RunCommandLine(const std::string& program, const std::string& argumen
 
 #else
 
+namespace {
+
+// The environment of a run in the C locale: the sanitizers' options pass, nothing else.
+std::vector<std::string> CLocaleEnvironment() {
+  std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("UBSAN_", 0) == 0)
+      env.push_back(entry);
+  }
+  return env;
+}
+
+}  // namespace
+
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& cwd) {
+                      const ProgramOptions& options) {
+  ProgramRun run;
   TempDir capture;
   const std::string outPath = (capture.path() / "stdout").string();
   const std::string errPath = (capture.path() / "stderr").string();
+  int master = -1, slave = -1;
+  if (options.Terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    run.exitCode = kCannotRunSo;
+    return run;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  if (options.Terminal) {
+    posix_spawn_file_actions_adddup2(&actions, slave, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+  }
+  if (!options.Cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.Cwd.c_str());
+
   std::vector<std::string> argvText = {program};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envText;
+  if (options.CLocale) envText = CLocaleEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
-  ProgramRun run;
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // The child inherits the limit; this process ignores the signal while it holds the limit.
+  rlimit normal{};
+  ::getrlimit(RLIMIT_FSIZE, &normal);
+  void (*oldHandler)(int) = SIG_DFL;
+  if (options.FileSizeLimit != 0) {
+    oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = normal;
+    small.rlim_cur = static_cast<rlim_t>(options.FileSizeLimit);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
+                                  options.CLocale ? envp.data() : environ);
+  if (options.FileSizeLimit != 0) {
+    ::setrlimit(RLIMIT_FSIZE, &normal);
+    ::signal(SIGXFSZ, oldHandler);
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+
+  if (options.Terminal) {
+    ::close(slave);
+    // Read until the program has closed the terminal (EIO), so it never blocks on a full one.
+    char chunk[4096];
+    ssize_t n;
+    while (spawned == 0 && (n = ::read(master, chunk, sizeof chunk)) > 0)
+      run.err.append(chunk, static_cast<size_t>(n));
+    ::close(master);
+  }
+  if (spawned == 0) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
   run.out = ReadFileText(outPath);
-  run.err = ReadFileText(errPath);
+  if (!options.Terminal) run.err = ReadFileText(errPath);
   return run;
 }
 

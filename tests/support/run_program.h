@@ -2,11 +2,16 @@
 // on POSIX and on Windows alike.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace tarvik::testing {
+
+// The exit code of a run whose options ask for what this system cannot give (a
+// pseudo-terminal that cannot be had, a file-size limit on Windows): the test is skipped.
+constexpr int kCannotRunSo = -2;
 
 struct ProgramRun {
   int exitCode = -1;  // -1 when it could not be started; 128 + signal when killed
@@ -14,10 +19,22 @@ struct ProgramRun {
   std::string err;    // standard error, likewise
 };
 
-// Runs `program` with `args` (UTF-8) in the folder `cwd` (empty: this process's folder),
-// with this process's environment and no standard input.
+struct ProgramOptions {
+  std::filesystem::path Cwd;  // the folder it runs in; empty: this process's
+  // POSIX: an environment of LC_ALL=C, PATH=/usr/bin:/bin and the sanitizers' options
+  // instead of this process's, so that its texts and dates are those the tests expect. (On
+  // Windows the language does not come from the environment: it gets this process's.)
+  bool CLocale = false;
+  // POSIX: its standard error is a pseudo-terminal, whose output comes back in `err`.
+  bool Terminal = false;
+  // POSIX: it runs under this process file-size limit in bytes (ulimit -f), with the system's
+  // default action for the signal that such a limit raises; 0 for none.
+  uint64_t FileSizeLimit = 0;
+};
+
+// Runs `program` with `args` (UTF-8), with no standard input.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::filesystem::path& cwd = {});
+                      const ProgramOptions& options = {});
 
 #ifdef _WIN32
 // Runs `program` with `arguments` as they stand on its command line (UTF-8, after the quoted
