@@ -36,10 +36,8 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix, bool reporte
   RunState state;
   MemoryOutput files;
   state.Seams.Output = &files;
-  state.Settings.DestDir = "out/";
+  state.Settings = {.DestDir = "out/", .Delimiter = ';', .NullText = "NULL"};
   state.Counting.OutputBaseName = "bench";
-  state.Settings.Delimiter = ';';
-  state.Settings.NullText = "NULL";
   testing::LoadBuffer(state.Decoding, file.Bytes);
   testing::SilentUi ui;  // as tarvik-cli's when nobody watches
   CountingObserver observer;

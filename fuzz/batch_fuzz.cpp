@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   RunState state;
   MemoryOutput files;
   state.Seams.Output = &files;
-  state.Settings.AmaDir = scratch.string() + "/";
-  state.Settings.DestDir = "out/";
+  state.Settings = {.AmaDir = scratch.string() + "/", .DestDir = "out/"};
   state.Switches.AllFilesMode = allFiles;
   state.Seams.Today = [] { return Date{2006, 3, 7}; };
   FuzzUi ui(state, 1 << 20);

@@ -56,9 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   if (size == 0) args.clear();
 
   RunState state;
-  state.Settings.AmaDir = "/settings/ama/";
-  state.Settings.DestDir = "/settings/out/";
-  state.Settings.Delimiter = ';';
+  state.Settings = {.AmaDir = "/settings/ama/", .DestDir = "/settings/out/", .Delimiter = ';'};
   ParseCommandLine(args, state);
   TARVIK_FUZZ_CHECK(state.Switches.ExitAfterRun == Occurs(args, "-x"));
   TARVIK_FUZZ_CHECK(state.Switches.AllFilesMode == Occurs(args, "-f"));

@@ -136,11 +136,10 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
   const std::string path(settings.singleFile ? kSingleOutputPath : kOutputPath);
   if (settings.earlierLine) files.Files[path] = kEarlierLine;
   state.Seams.Output = &files;
-  state.Settings.DestDir = "out/";
+  state.Settings = {
+      .DestDir = "out/", .Delimiter = settings.delimiter, .NullText = settings.nullText};
   state.Counting.OutputBaseName = "05032006_1";
-  state.Settings.Delimiter = settings.delimiter;
   state.Seams.OutputBufferSize = settings.bufferSize;
-  state.Settings.NullText = settings.nullText;
   ResetRunCounters(state);
   state.Switches.SingleFileMode = settings.singleFile;
   state.Counting.SingleFileBaseName = "picked";

@@ -33,14 +33,15 @@ struct CountingState {
 // The settings in force. Folders are path prefixes in UTF-8 on every system (on Windows the
 // platform layer turns them into UTF-16 at each call; the settings file's CP1251 folder texts
 // are decoded on the way in); Delimiter and NullText are the settings file's bytes. A test
-// sets a run up in one line: state.Settings = {.DestDir = "out/", .Delimiter = ';'};
+// sets a run up in one line: state.Settings = {.DestDir = "out/", .Delimiter = ';'}; (each
+// field has an initializer, so that the fields such a line leaves out draw no warning).
 struct SettingsInForce {
-  std::string AmaDir;
-  std::string DestDir;
+  std::string AmaDir{};
+  std::string DestDir{};
   char Delimiter = ',';
-  std::string NullText;
-  std::string ExeDir;
-  std::string SettingsPath;
+  std::string NullText{};
+  std::string ExeDir{};
+  std::string SettingsPath{};
 };
 
 // The switches of the command line, which hold for the rest of the program's run, and

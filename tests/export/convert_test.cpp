@@ -44,10 +44,8 @@ class ConvertBufferTest : public ::testing::Test {
 
   void SetUp() override {
     state.Seams.Output = &files;
-    state.Settings.DestDir = "out/";
+    state.Settings = {.DestDir = "out/", .Delimiter = ';', .NullText = "N"};
     state.Counting.OutputBaseName = "05032006_1";
-    state.Settings.Delimiter = ';';
-    state.Settings.NullText = "N";
     ResetRunCounters(state);
   }
 };

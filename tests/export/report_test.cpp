@@ -45,7 +45,7 @@ class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     state.Seams.Output = &files;
-    state.Settings.DestDir = "out/";
+    state.Settings = {.DestDir = "out/"};
     state.Counting.OutputBaseName = "05032006_1";
     state.Seams.Observer = &observer;
     ResetRunCounters(state);

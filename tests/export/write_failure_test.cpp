@@ -40,10 +40,8 @@ std::vector<uint8_t> FiveRecords() {
 class WriteFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    state.Settings.DestDir = "out/";
+    state.Settings = {.DestDir = "out/", .Delimiter = ';', .NullText = "N"};
     state.Counting.OutputBaseName = "05032006_1";
-    state.Settings.Delimiter = ';';
-    state.Settings.NullText = "N";
   }
 
   // Converts `bytes` into a fresh in-memory file holding `before`, with the disk taking

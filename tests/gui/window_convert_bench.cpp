@@ -74,10 +74,7 @@ int main(int argc, char** argv) {
   windowState.Settings.NullText = "NULL";
 
   tarvik::RunState plainState;
-  plainState.Settings.ExeDir = dir;
-  plainState.Settings.DestDir = dir;
-  plainState.Settings.Delimiter = ';';
-  plainState.Settings.NullText = "NULL";
+  plainState.Settings = {.DestDir = dir, .Delimiter = ';', .NullText = "NULL", .ExeDir = dir};
   NullUi nullUi(input);
 
   const QString output =

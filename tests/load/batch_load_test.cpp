@@ -25,8 +25,7 @@ class BatchLoadTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directory(dir.path() / "ama");
     std::filesystem::create_directory(dir.path() / "out");
-    state.Settings.AmaDir = dir.Prefix() + "ama/";
-    state.Settings.DestDir = dir.Prefix() + "out/";
+    state.Settings = {.AmaDir = dir.Prefix() + "ama/", .DestDir = dir.Prefix() + "out/"};
     state.Seams.Today = [] { return Date{2006, 4, 7}; };
     ui.Start = Date{2006, 3, 5};
   }

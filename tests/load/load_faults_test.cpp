@@ -106,10 +106,10 @@ class LoadFaultTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::create_directories(dir.path() / "ama");
     std::filesystem::create_directories(dir.path() / "out");
-    state.Settings.AmaDir = dir.Prefix() + "ama/";
-    state.Settings.DestDir = dir.Prefix() + "out/";
-    state.Settings.Delimiter = kDelimiter;
-    state.Settings.NullText = kNullText;
+    state.Settings = {.AmaDir = dir.Prefix() + "ama/",
+                      .DestDir = dir.Prefix() + "out/",
+                      .Delimiter = kDelimiter,
+                      .NullText = kNullText};
     ui.Start = Date{2006, 3, 5};
     ui.Days = 2;
   }

@@ -25,9 +25,8 @@ namespace {
 
 void Prepare(RunState& state, OutputOpener& output, const std::string& destDir) {
   state.Seams.Output = &output;
-  state.Settings.DestDir = destDir;
+  state.Settings = {.DestDir = destDir, .Delimiter = ';'};
   state.Counting.OutputBaseName = "05032006_1";
-  state.Settings.Delimiter = ';';
   ResetRunCounters(state);
 }
 

@@ -13,10 +13,8 @@ Converted ConvertBytes(const std::vector<uint8_t>& bytes, char delimiter, std::s
   RunState state;
   MemoryOutput files;
   state.Seams.Output = &files;
-  state.Settings.DestDir = "out/";
+  state.Settings = {.DestDir = "out/", .Delimiter = delimiter, .NullText = std::string(nullText)};
   state.Counting.OutputBaseName = "converted";
-  state.Settings.Delimiter = delimiter;
-  state.Settings.NullText = std::string(nullText);
   LoadBuffer(state.Decoding, bytes);
   ResetRunCounters(state);
   if (prepare) prepare(state);
