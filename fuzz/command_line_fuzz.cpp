@@ -4,8 +4,8 @@
 // effect exactly when it occurs, a value is the argument after its switch (the last one wins,
 // none when the switch is last or its value empty), switches and the fixed name are
 // lower-cased, and nothing else is touched. With the console program's options: an accepted
-// --date is a date of the calendar, --days stays in its range, and every argument that is no
-// "--" option reaches the switches in order.
+// --date is a date of the calendar, --days and --wait stay in their ranges, --since-last
+// comes without days of its own, and the switches reach ParseCommandLine in their order.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -84,15 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
       const Date next = AddDays(d, 1);
       TARVIK_FUZZ_CHECK(next > d && (next.Day == d.Day + 1 || next.Day == 1));
     }
-    std::vector<std::string> plain;
-    for (const std::string& a : args)
-      if (a.rfind("--", 0) != 0) plain.push_back(a);
-    // Values of "--name value" options are taken out too, so the switches are a subsequence
-    // of the plain arguments, in their order.
+    TARVIK_FUZZ_CHECK(options.WaitSeconds >= 0 && options.WaitSeconds <= cli::kMaxWaitSeconds);
+    TARVIK_FUZZ_CHECK(!(options.SinceLast && (options.StartDate || options.File)));
+    // The options and their values are taken out, so the switches (with their values, which
+    // may look like anything, "--x" too) are a subsequence of the arguments, in their order,
+    // and the first of them is a switch.
     size_t at = 0;
-    for (const std::string& a : plain)
+    for (const std::string& a : args)
       if (at < options.Switches.size() && options.Switches[at] == a) ++at;
     TARVIK_FUZZ_CHECK(at == options.Switches.size());
+    if (!options.Switches.empty()) {
+      const std::string first = Lower(options.Switches[0]);
+      TARVIK_FUZZ_CHECK(first.size() == 2 && first[0] == '-' &&
+                        std::string("sdnxfe").find(first[1]) != std::string::npos);
+    }
   } else {
     TARVIK_FUZZ_CHECK(!error.empty());
   }

@@ -6,23 +6,56 @@
 namespace tarvik::cli {
 namespace {
 
-bool ParseDays(const std::string& text, int* days) {
+bool ParseWhole(const std::string& text, int low, int high, int* number) {
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxDays)
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
     return false;
-  *days = value;
+  *number = value;
   return true;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The switches of the command line, and which of them take the next argument as a value.
+bool IsSwitch(const std::string& lower) {
+  return lower == "-s" || lower == "-d" || lower == "-n" || lower == "-x" || lower == "-f" ||
+         lower == "-e";
+}
+bool TakesValue(const std::string& lower) {
+  return lower == "-s" || lower == "-d" || lower == "-n";
 }
 
 }  // namespace
 
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
                      std::string* error) {
+  bool optionsEnded = false;  // after "--"
+  bool daysChosen = false;    // --date, --days or --file given
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0) {
+    if (optionsEnded || arg.rfind("--", 0) != 0) {
+      const std::string lower = Lower(arg);
+      if (!optionsEnded && (lower == "-h" || lower == "-?" || arg == "/?")) {
+        options->Help = true;
+        continue;
+      }
+      if (!IsSwitch(lower)) {
+        *error = "unexpected argument \"" + arg +
+                 "\" (the switches are -s FOLDER, -d FOLDER, -f, -n NAME, -e, -x)";
+        return false;
+      }
       options->Switches.push_back(arg);
+      // The value, taken whatever it looks like; a switch last on the line has none.
+      if (TakesValue(lower) && i + 1 < args.size()) options->Switches.push_back(args[++i]);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
       continue;
     }
     // "--name value" or "--name=value".
@@ -33,16 +66,23 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name == "--help" || name == "--version") {
+    bool* flag = name == "--help"         ? &options->Help
+                 : name == "--version"    ? &options->Version
+                 : name == "--once"       ? &options->Once
+                 : name == "--force"      ? &options->Force
+                 : name == "--since-last" ? &options->SinceLast
+                 : name == "--summary"    ? &options->Summary
+                                          : nullptr;
+    if (flag) {
       if (value) {
         *error = "option " + name + " takes no value";
         return false;
       }
-      (name == "--help" ? options->Help : options->Version) = true;
+      *flag = true;
       continue;
     }
     if (name != "--date" && name != "--days" && name != "--file" && name != "--settings" &&
-        name != "--report") {
+        name != "--report" && name != "--wait") {
       *error = "unknown option " + name;
       return false;
     }
@@ -60,10 +100,18 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
         return false;
       }
       options->StartDate = date;
+      daysChosen = true;
     } else if (name == "--days") {
-      if (!ParseDays(*value, &options->Days)) {
+      if (!ParseWhole(*value, 1, kMaxDays, &options->Days)) {
         *error = "--days wants a whole number from 1 to " + std::to_string(kMaxDays) +
                  ", not \"" + *value + "\"";
+        return false;
+      }
+      daysChosen = true;
+    } else if (name == "--wait") {
+      if (!ParseWhole(*value, 0, kMaxWaitSeconds, &options->WaitSeconds)) {
+        *error = "--wait wants a number of seconds from 0 to " +
+                 std::to_string(kMaxWaitSeconds) + ", not \"" + *value + "\"";
         return false;
       }
     } else if (value->empty()) {
@@ -71,11 +119,16 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
       return false;
     } else if (name == "--file") {
       options->File = *value;
+      daysChosen = true;
     } else if (name == "--report") {
       options->Report = *value;
     } else {
       options->Settings = *value;
     }
+  }
+  if (options->SinceLast && daysChosen) {
+    *error = "--since-last chooses the days itself: it goes with none of --date, --days, --file";
+    return false;
   }
   return true;
 }
@@ -100,7 +153,8 @@ Switches (as the desktop program reads them; letter case does not matter):
   -n NAME     the output's name (NAME.txt, lower-cased), whatever the other rules give
   -e          a day without files is written to error.txt instead of being reported
   -x          end after the run (tarvik-cli always does)
-Other arguments are ignored.
+Any other argument is a usage error; "--" ends the options, so that a value may begin
+with "--".
 
 Options:
   --date YYYY-MM-DD   the first day of the batch (default: yesterday)
@@ -113,17 +167,33 @@ Options:
                       identifier outside the element table (record start, position, byte),
                       the records whose checksum did not match, the trailing bytes that
                       gave no line, whether a line failed, and the error that ended it
-  --help              show this text and end
+  --wait SECONDS      how long to wait for an output file that another run is writing
+                      (default 600; 0: not at all); then that output fails as one that
+                      cannot be opened (exit status 1), the other run's lines untouched
+  --once              keep a ledger of the AMA files converted, DESTDIR/tarvik-ledger.tsv,
+                      and skip a file that it shows converted into the same output already
+                      (its content hash, size and output file match)
+  --force             with the ledger, convert such files all the same (and record them)
+  --since-last        convert every day after the last day that a run with --since-last
+                      converted completely, up to yesterday, each day into its own
+                      DDMMYYYY_1.txt (the first time: yesterday; at most 366 days); the
+                      days done are kept in DESTDIR/tarvik-since-last.tsv. Give --once with
+                      it, so that a day taken again is finished without repeating its files
+  --summary           print one line at the end: days, files, records, lines written, files
+                      skipped, unknown identifiers, checksum mismatches, output files
+  --help, -h, -?, /?  show this text and end
   --version           show the version and end
 
-Messages go to standard error. When it is a terminal, a status line shows what is being
+Messages go to standard error, each after "tarvik-cli:" and the day and the AMA file it is
+about. When it is a terminal (and TERM is not "dumb"), a status line shows what is being
 done and the progress; otherwise only the messages are printed.
 
 Exit status:
   0  everything was converted and there was nothing to report
-  1  an error ended the run: an output file or error.txt could not be written, the file
-     of --file could not be read, or the settings file could neither be read nor written
-  2  usage error (unknown option, malformed --date or --days)
+  1  an error ended the run: an output file, error.txt, the ledger or the days done could
+     not be written (or another run held one for longer than --wait), the file of --file
+     could not be read, or the settings file could neither be read nor written
+  2  usage error (unknown option or argument, malformed --date, --days or --wait)
   3  the run finished but needs attention: a message was printed (a day without files,
      an identifier outside the element table, a size mismatch, a line that could not be
      written, a file too big) or error.txt was written

@@ -1,6 +1,7 @@
 // The options of tarvik-cli that the desktop program does not have (--date, --days, --file,
-// --settings, --report, --help, --version), taken out of the arguments before the switches of the
-// command line (-s, -d, -x, -f, -n, -e) are read from what is left.
+// --settings, --report, --wait, --once, --force, --since-last, --summary, --help, --version),
+// taken out of the arguments before the switches of the command line (-s, -d, -x, -f, -n, -e)
+// are read from what is left.
 #pragma once
 
 #include <optional>
@@ -11,23 +12,35 @@
 
 namespace tarvik::cli {
 
+// The largest --days: the days spinner's count is a 16-bit number.
+inline constexpr int kMaxDays = 32767;
+// --wait: how long a run waits by default for a file that another run holds, and the most.
+inline constexpr int kDefaultWaitSeconds = 600;
+inline constexpr int kMaxWaitSeconds = 86400;
+
 struct CliOptions {
   std::optional<Date> StartDate;        // --date
   int Days = 1;                         // --days
   std::optional<std::string> File;      // --file
   std::optional<std::string> Settings;  // --settings
   std::optional<std::string> Report;    // --report: a file, or "-" for standard output
-  bool Help = false;
+  int WaitSeconds = kDefaultWaitSeconds;  // --wait
+  bool Once = false;                      // --once
+  bool Force = false;                     // --force
+  bool SinceLast = false;                 // --since-last
+  bool Summary = false;                   // --summary
+  bool Help = false;                      // --help, -h, -?, /?
   bool Version = false;
-  // Every argument that is no "--" option, in order, for ParseCommandLine.
+  // The switches of the command line and their values, in order, for ParseCommandLine.
   std::vector<std::string> Switches;
 };
 
-// The largest --days: the days spinner's count is a 16-bit number.
-inline constexpr int kMaxDays = 32767;
-
-// Reads `args` (without the program's path). False on a usage error, with its text in
-// `*error`.
+// Reads `args` (without the program's path). The switches -s, -d, -n (each with the argument
+// after it as its value, whatever it looks like), -x, -f and -e, in any letter case, go to
+// Switches; -h, -?, /? ask for the help; "--" ends the "--" options (every later argument is a
+// switch or a value). False on a usage error, with its text in `*error`: an unknown option,
+// an option's value that is missing or malformed, any other argument, or --since-last
+// together with --date, --days or --file.
 bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
                      std::string* error);
 

@@ -12,6 +12,7 @@
 #include "cli/console_ui.h"
 #include "export/report.h"
 #include "export/run_state.h"
+#include "load/ledger.h"
 #include "load/single_load.h"
 #include "platform/files.h"
 #include "platform/output_file.h"
@@ -79,8 +80,12 @@ int Run(int argc, char** argv) {
   }
   tarvik::ClearSwitches(state);
   tarvik::ParseCommandLine(options.Switches, state);
-  tarvik::LoadResult result = options.File ? tarvik::AmaLoadOne(state, ui)
-                                           : tarvik::StartupRun(state, ui).Load;
+  state.Switches.LockWaitSeconds = options.WaitSeconds;
+  state.Switches.OnceMode = options.Once || options.Force;
+  state.Switches.ForceMode = options.Force;
+  tarvik::LoadResult result = options.File        ? tarvik::AmaLoadOne(state, ui)
+                              : options.SinceLast ? tarvik::CatchUpRun(state, ui, state.Seams.Today())
+                                                  : tarvik::StartupRun(state, ui).Load;
   ui.Finish();
   if (report) {
     state.Seams.Observer = nullptr;

@@ -1,6 +1,7 @@
 #include "export/convert.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "decode/bytes.h"
 #include "decode/elements.h"
@@ -52,6 +53,48 @@ std::string WaitingForFileCaption(std::string_view path) {
   return "Файл " + std::string(path) + " занят другой загрузкой. Ожидание...";
 }
 
+std::string WaitingNote(std::string_view path, int seconds) {
+  std::string note = WaitingForFileCaption(path);
+  if (seconds >= 0) note += " (giving up after " + std::to_string(seconds) + " s)";
+  return note;
+}
+
+std::string GaveUpWaitingText(std::string_view path, int seconds) {
+  return std::string(path) + ": still held by another run after " + std::to_string(seconds) +
+         " s of waiting; given up";
+}
+
+Status LockOutputFile(OutputSink& sink, const std::string& path, const RunState& state, Ui& ui,
+                      bool* waited) {
+  *waited = false;
+  const int limit = state.Switches.LockWaitSeconds;
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+  bool gaveUp = false;
+  Status locked = sink.LockExclusive([&] {
+    if (!*waited) {
+      ui.SetCaption(WaitingForFileCaption(path));
+      ui.ShowNote(WaitingNote(path, limit));
+    }
+    *waited = true;
+    ui.ProcessPendingEvents();
+    if (limit >= 0 && std::chrono::steady_clock::now() >= giveUpAt) gaveUp = true;
+    return !gaveUp;
+  });
+  if (gaveUp) return Status::Error(GaveUpWaitingText(path, limit));
+  return locked;
+}
+
+void ReportSkipped(RunState& state, const std::string& path, int64_t size,
+                   const std::string& outputPath) {
+  if (!state.Seams.Observer) return;
+  ConversionStatistics run;
+  run.SourcePath = path;
+  run.SourceSize = size;
+  run.OutputPath = outputPath;
+  run.Skipped = true;
+  state.Seams.Observer->ConversionDone(run);
+}
+
 void ReportUnconverted(RunState& state, const std::string& path, int64_t size,
                        const std::string& why) {
   if (!state.Seams.Observer) return;
@@ -71,6 +114,7 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   DecodingState& d = state.Decoding;
   d.ReadPos = 0;
   d.RecordStart = 0;
+  state.Counting.LineFailed = false;
   ClearBlankRecord(d);
   ResetCallRecord(d);
   if (state.Switches.SingleFileMode) {
@@ -89,17 +133,13 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     statistics.Finish(state, opened);
     return opened;
   }
-  bool toldWaiting = false;
-  Status locked = sink->LockExclusive([&] {
-    if (!toldWaiting) ui.SetCaption(WaitingForFileCaption(outputPath));
-    toldWaiting = true;
-    ui.ProcessPendingEvents();
-  });
+  bool waited = false;
+  Status locked = LockOutputFile(*sink, outputPath, state, ui, &waited);
   if (!locked.ok()) {
     statistics.Finish(state, locked);
     return locked;
   }
-  if (toldWaiting && state.Switches.SingleFileMode) ui.SetCaption(kSingleFileCaption);
+  if (waited && state.Switches.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   OutputWriter OutputFile(std::move(sink), state.Seams.OutputBufferSize);
 
   ConversionStatistics* stats = statistics.get();
@@ -133,6 +173,7 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     ReportWriteFailure(state, OutputFile, ui);
     closed = Status::Ok();
   }
+  state.Counting.LineFailed = lineFailed || failedAtClose;
   if (state.Switches.SingleFileMode) {
     ui.SetProgressPosition(0);
     ui.SetProgressMax(0);

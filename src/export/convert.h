@@ -8,6 +8,7 @@
 
 namespace tarvik {
 
+class OutputSink;
 struct RunState;
 class Ui;
 
@@ -33,7 +34,24 @@ Status ConvertBuffer(RunState& state, Ui& ui);
 void ReportUnconverted(RunState& state, const std::string& path, int64_t size,
                        const std::string& why);
 
+// Tells the run state's observer of an AMA file that was not converted because the ledger
+// shows it converted into `outputPath` already: a report line marked "skipped".
+void ReportSkipped(RunState& state, const std::string& path, int64_t size,
+                   const std::string& outputPath);
+
 // The caption of a run waiting for an output file that another run is writing.
 std::string WaitingForFileCaption(std::string_view path);
+// The note of the same wait, with the time after which the run gives up (seconds; none when
+// below 0), and the error when it has.
+std::string WaitingNote(std::string_view path, int seconds);
+std::string GaveUpWaitingText(std::string_view path, int seconds);
+
+// Takes the file `path`, open in `sink`, for this run alone (LockExclusive). While another run
+// holds it, the caption says so (WaitingForFileCaption), the Ui gets the note once
+// (WaitingNote) and the window processes its events; with LockWaitSeconds of 0 or more the
+// wait ends after that many seconds in an error naming the file (GaveUpWaitingText), as when
+// the file cannot be opened. `*waited` tells whether the run had to wait.
+Status LockOutputFile(OutputSink& sink, const std::string& path, const RunState& state, Ui& ui,
+                      bool* waited);
 
 }  // namespace tarvik

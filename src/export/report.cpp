@@ -97,6 +97,8 @@ std::string ReportLine(const ConversionStatistics& run) {
   } else {
     AppendJsonString(line, run.Error);
   }
+  // Only the line of a file skipped as converted before has the key (--once).
+  if (run.Skipped) line += ",\"skipped\":true";
   line += "}\n";
   return line;
 }

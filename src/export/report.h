@@ -5,7 +5,9 @@
 //    "checksum_mismatches":1,"trailing_bytes":5,"line_failed":false,"error":null}
 // "error" is the text of an output file that could not be opened or closed, else null. A
 // file that a load found but did not convert (it could not be read, or it is too big) has a
-// line too: "output" null, no records, and the reason in "error".
+// line too: "output" null, no records, and the reason in "error". A file not converted
+// because the ledger shows it converted into "output" before (--once) has no records and
+// ends in "skipped":true.
 #pragma once
 
 #include <memory>

@@ -28,6 +28,7 @@ struct CountingState {
   std::string OutputBaseName;      // output file name without folder and ".txt"
   std::string SingleFileBaseName;  // the picked file's name up to its first "."
   std::string DataPath;            // the file whose bytes DataBuffer holds, as the load named it
+  bool LineFailed = false;         // the last conversion run stopped at a line the output refused
 };
 
 // The settings in force. Folders are path prefixes in UTF-8 on every system (on Windows the
@@ -53,6 +54,12 @@ struct SwitchState {
   bool ErrorFileMode = false;  // -e
   bool ExitAfterRun = false;   // -x
   bool SingleFileMode = false;
+  // tarvik-cli's options for unattended runs (the window sets none of them):
+  bool OnceMode = false;   // --once: the ledger of converted files is kept and heeded
+  bool ForceMode = false;  // --force: files the ledger knows are converted again (and recorded)
+  // --wait: how long a run waits for a file that another run holds before it gives up, in
+  // seconds (0: not at all); below 0 for as long as it takes, as the window waits.
+  int LockWaitSeconds = -1;
 };
 
 // The platform behind a run, replaced by tests and benchmarks.

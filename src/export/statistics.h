@@ -25,6 +25,7 @@ struct ConversionStatistics {
   int64_t ChecksumMismatches = 0;  // records whose element 116 sum did not match
   int64_t TrailingBytes = 0;       // bytes after the last record, too few for a head
   bool LineFailed = false;         // the output refused a line
+  bool Skipped = false;            // not converted: the ledger shows it converted into OutputPath
   std::string Error;               // the output could not be opened or closed, or the file not read
   // (then OutputPath is empty); else empty
 };

@@ -6,6 +6,7 @@
 #include "export/convert.h"
 #include "export/output_name.h"
 #include "export/run_state.h"
+#include "load/ledger.h"
 #include "load/load_guard.h"
 #include "platform/cp1251.h"
 #include "platform/files.h"
@@ -84,6 +85,7 @@ std::string TooBigMessage(const std::string& path, int64_t size) {
 Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
                LoadResult* result) {
   BusyCursor busy(ui);
+  MessageContext context(ui, day);
   ui.SetProgressMax(100);
   ui.SetProgressPosition(0);
   const std::string shortDate = ui.ShortDateText(day);
@@ -94,10 +96,16 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
 
   // First pass: the day's bytes, for the progress bar and the final check.
   int64_t foundBytes = 0;
-  for (const DirEntry& entry : SearchDirectory(pattern)) {
+  Status folderError;
+  for (const DirEntry& entry : SearchDirectory(pattern, &folderError)) {
     foundBytes += entry.Size;
     ui.SetProgressMax(foundBytes);
     ui.ProcessPendingEvents();
+  }
+  // A folder that is not there reads as a day without files; the note says which it is.
+  if (!folderError.ok()) {
+    result->FolderUnreadable = true;
+    ui.ShowNote(folderError.message());
   }
   // Stopped during the search: the day is not loaded, and not reported as missing.
   if (state.StopRequested) return Status::Ok();
@@ -112,21 +120,23 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     return Status::Ok();
   }
 
-  // Second pass: each entry read whole and converted, in directory order. Entries are opened
-  // in the folder the search looked in, whatever the folder text ended with.
+  // Second pass: each entry read whole and converted, in name order. Entries are opened in
+  // the folder the search looked in, whatever the folder text ended with.
   const int32_t linesBefore = state.Counting.LineCounter;
   int64_t loadedBytes = 0;
   int64_t skippedBytes = 0;  // files too big to convert, reported one by one
+  std::vector<std::string> notRead;  // why each file that could not be read was not
   for (const DirEntry& entry : SearchDirectory(pattern)) {
     if (state.StopRequested) break;
     const std::string path = pattern.Folder + entry.Name;
+    MessageContext fileContext(ui, day, path);
     if (entry.Size > kMaxDataSize) {
       ui.ShowMessage(TooBigMessage(path, entry.Size));
       ReportUnconverted(state, path, entry.Size, TooBigMessage(path, entry.Size));
       skippedBytes += entry.Size;
     } else if (Status read = ReadEntry(state, path, entry.Size); read.ok()) {
       BufferRelease release(state);
-      Status s = ConvertBuffer(state, ui);
+      Status s = ConvertRecorded(state, ui, result);
       if (!s.ok()) {
         result->LinesWritten += state.Counting.LineCounter - linesBefore;
         return s;
@@ -135,6 +145,8 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     } else {
       // Not converted: the day ends with the size mismatch box; the report says why.
       ReportUnconverted(state, path, entry.Size, read.message());
+      ++result->FilesNotRead;
+      notRead.push_back(read.message());
     }
     ui.SetProgressPosition(loadedBytes + skippedBytes);
     ui.ProcessPendingEvents();
@@ -142,8 +154,10 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
   result->LinesWritten += state.Counting.LineCounter - linesBefore;
   // A stopped day has files left unread: that is no size mismatch.
   if (state.StopRequested) return Status::Ok();
-  if (loadedBytes != foundBytes - skippedBytes)
+  if (loadedBytes != foundBytes - skippedBytes) {
     ui.ShowMessage(SizeMismatchMessage(foundBytes - skippedBytes, loadedBytes));
+    for (const std::string& why : notRead) ui.ShowNote(why);
+  }
   ui.SetProgressPosition(0);
   return Status::Ok();
 }
@@ -155,7 +169,7 @@ LoadResult AmaLoadAll(RunState& state, Ui& ui) {
   result.Started = true;
 
   if (state.Settings.AmaDir.empty()) {
-    ui.ShowMessage("Не указан путь к файлам *.AMA\r(пункт меню ПАРАМЕТРЫ)");
+    ui.ShowMessage(kNoAmaFolderMessage);
     ui.SetDayCount(1);
     return result;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "load/load_result.h"
 #include "platform/calendar.h"
@@ -38,6 +39,8 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day, Loa
 std::string DaySearchMask(const RunState& state, Date day);
 
 // The boxes and lines of the batch load, as shown.
+inline constexpr std::string_view kNoAmaFolderMessage =
+    "Не указан путь к файлам *.AMA\r(пункт меню ПАРАМЕТРЫ)";
 std::string NotFoundMessage(const std::string& shortDate);
 std::string NotFoundLine(const std::string& shortDate);  // error.txt's line, without CR LF
 std::string SizeMismatchMessage(int64_t foundBytes, int64_t loadedBytes);

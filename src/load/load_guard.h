@@ -1,7 +1,12 @@
 // Guards of a load, each undoing on every path what it set up: LoadGuard marks a load as
 // under way, so that a second load started from a window event during the first one is
-// refused, and clears a stop request left from before; BufferRelease frees DataBuffer; BusyCursor shows the busy cursor.
+// refused, and clears a stop request left from before; BufferRelease frees DataBuffer;
+// MessageContext names the day and file the messages are about; BusyCursor shows the busy
+// cursor.
 #pragma once
+
+#include <optional>
+#include <string_view>
 
 #include "export/run_state.h"
 #include "platform/ui.h"
@@ -43,6 +48,24 @@ class BufferRelease {
 
  private:
   RunState& state_;
+};
+
+// Tells the Ui what the messages are about for its lifetime: a day (and the messages after it
+// are about nothing in particular), or an AMA file of a day (and those after it about the day
+// alone).
+class MessageContext {
+ public:
+  MessageContext(Ui& ui, std::optional<Date> day, std::string_view file = {})
+      : ui_(ui), after_(file.empty() ? std::nullopt : day) {
+    ui_.SetMessageContext(day, file);
+  }
+  ~MessageContext() { ui_.SetMessageContext(after_, ""); }
+  MessageContext(const MessageContext&) = delete;
+  MessageContext& operator=(const MessageContext&) = delete;
+
+ private:
+  Ui& ui_;
+  std::optional<Date> after_;
 };
 
 // Shows the busy cursor for its lifetime.

@@ -22,6 +22,29 @@ struct LoadResult {
   bool ErrorFileWritten = false;
   // The single file load's dialog was cancelled.
   bool Cancelled = false;
+
+  // The AMA files converted (their conversion run started), and those not converted because
+  // the ledger shows them converted before (--once).
+  int64_t FilesConverted = 0;
+  int64_t FilesSkipped = 0;
+  // Files found that could not be read, and a folder that could not be listed: the load
+  // missed what they hold.
+  int64_t FilesNotRead = 0;
+  bool FolderUnreadable = false;
+  // A conversion run stopped at a line the output refused.
+  bool LineFailed = false;
+
+  // Adds what another load (one day of a catching-up run) did to this one's figures; its
+  // error is not taken over.
+  void Add(const LoadResult& other) {
+    LinesWritten += other.LinesWritten;
+    ErrorFileWritten = ErrorFileWritten || other.ErrorFileWritten;
+    FilesConverted += other.FilesConverted;
+    FilesSkipped += other.FilesSkipped;
+    FilesNotRead += other.FilesNotRead;
+    FolderUnreadable = FolderUnreadable || other.FolderUnreadable;
+    LineFailed = LineFailed || other.LineFailed;
+  }
 };
 
 // The largest file a load converts: DataSize is 32-bit and decoding may step a little past

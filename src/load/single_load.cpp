@@ -6,6 +6,7 @@
 #include "export/output_name.h"
 #include "export/run_state.h"
 #include "load/batch_load.h"
+#include "load/ledger.h"
 #include "load/load_guard.h"
 #include "platform/files.h"
 #include "platform/ui.h"
@@ -21,6 +22,8 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
     result->Cancelled = true;
     return;
   }
+  // Messages are about the chosen file until AmaLoadOne has shown its error.
+  ui.SetMessageContext(std::nullopt, *chosen);
   {
     std::unique_ptr<ReadOnlyFile> file;
     Status s = ReadOnlyFile::Open(*chosen, &file);
@@ -53,7 +56,7 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
   {
     BufferRelease release(state);
     // The window may have been closed while the file was read.
-    if (!state.StopRequested) s = ConvertBuffer(state, ui);
+    if (!state.StopRequested) s = ConvertRecorded(state, ui, result);
   }
   result->LinesWritten = state.Counting.LineCounter - 1;
   if (!s.ok()) result->Error = s;
@@ -70,6 +73,7 @@ LoadResult AmaLoadOne(RunState& state, Ui& ui) {
   ReadChosenFile(state, ui, &result);
   state.Switches.SingleFileMode = false;
   if (!result.Error.ok()) ui.ShowError(result.Error.message());
+  ui.SetMessageContext(std::nullopt, "");
   ui.SetCaption(LoadedCaption(result.LinesWritten));
   return result;
 }

@@ -29,12 +29,13 @@ class OutputSink {
   virtual int64_t InitialSize() const = 0;
   // Takes the file for this run alone until Close, so that two runs appending to one file
   // (a scheduled console run while the window converts) never mix their lines. While another
-  // run holds it, `whileWaiting` is called every few milliseconds and the call waits.
-  // InitialSize is read again once the file is taken. Files that no other run can reach
-  // (in memory) take it at once.
+  // run holds it, `keepWaiting` is called every few milliseconds and the call waits as long
+  // as it returns true; when it returns false, the call gives up with an error naming the
+  // file, the file not taken. InitialSize is read again once the file is taken. Files that no
+  // other run can reach (in memory) take it at once.
   // POSIX: flock on the descriptor. Windows: LockFileEx on the handle, in the Windows sink.
-  virtual Status LockExclusive(const std::function<void()>& whileWaiting) {
-    (void)whileWaiting;
+  virtual Status LockExclusive(const std::function<bool()>& keepWaiting) {
+    (void)keepWaiting;
     return Status::Ok();
   }
   virtual Status Close() = 0;

@@ -50,7 +50,7 @@ class PosixSink : public OutputSink {
 
   int64_t InitialSize() const override { return initialSize_; }
 
-  Status LockExclusive(const std::function<void()>& whileWaiting) override {
+  Status LockExclusive(const std::function<bool()>& keepWaiting) override {
     // Polled rather than blocking, so that the window stays responsive while it waits.
     constexpr auto kPollInterval = std::chrono::milliseconds(20);
     for (;;) {
@@ -58,7 +58,7 @@ class PosixSink : public OutputSink {
       if (errno == EINTR) continue;
       // A file system without locks (ENOLCK, EOPNOTSUPP...) is written unlocked.
       if (errno != EWOULDBLOCK) return Status::Ok();
-      whileWaiting();
+      if (!keepWaiting()) return Status::Error(path_ + ": held by another run");
       std::this_thread::sleep_for(kPollInterval);
     }
     // The other run may have appended while this one waited.

@@ -65,7 +65,7 @@ class WindowsSink : public OutputSink {
   // The lock covers one byte far beyond any data, not the data: like flock it binds only runs
   // that ask for it, so others may still read the file while a run appends (a lock over
   // the data would make every read of it fail).
-  Status LockExclusive(const std::function<void()>& whileWaiting) override {
+  Status LockExclusive(const std::function<bool()>& keepWaiting) override {
     constexpr auto kPollInterval = std::chrono::milliseconds(20);
     for (;;) {
       OVERLAPPED lockByte{};
@@ -77,7 +77,7 @@ class WindowsSink : public OutputSink {
       }
       // A file system without locks is written unlocked, as on POSIX.
       if (::GetLastError() != ERROR_LOCK_VIOLATION) return Status::Ok();
-      whileWaiting();
+      if (!keepWaiting()) return Status::Error(path_ + ": held by another run");
       std::this_thread::sleep_for(kPollInterval);
     }
     // The other run may have appended while this one waited. Closing the handle releases

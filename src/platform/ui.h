@@ -26,6 +26,16 @@ class Ui {
   // The standard error box, showing an error's own text.
   virtual void ShowError(std::string_view text) = 0;
 
+  // A line that needs no answer and is no fault, for a front end that prints lines (the
+  // console): a run waiting for a file that another run holds, a file skipped as converted
+  // before, the files behind a size mismatch. The window has no place for it.
+  virtual void ShowNote(std::string_view /*text*/) {}
+
+  // What the boxes and notes that follow are about, for a front end that prints them as lines
+  // (the console puts the day and the AMA file before each): the day being loaded (none
+  // outside a batch) and the AMA file ("" when none). The window shows neither.
+  virtual void SetMessageContext(std::optional<Date> /*day*/, std::string_view /*file*/) {}
+
   // The main window's caption, which serves as the status line.
   virtual void SetCaption(std::string_view text) = 0;
 

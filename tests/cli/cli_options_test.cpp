@@ -21,6 +21,11 @@ TEST(ParseCliOptionsTest, AcceptedArguments) {
     bool help = false;
     bool version = false;
     std::vector<std::string> switches = {};
+    int wait = kDefaultWaitSeconds;
+    bool once = false;
+    bool force = false;
+    bool sinceLast = false;
+    bool summary = false;
   };
   const Case cases[] = {
       {.name = "no arguments", .args = {}},
@@ -44,23 +49,46 @@ TEST(ParseCliOptionsTest, AcceptedArguments) {
       {.name = "--help takes no value: the next argument is a switch",
        .args = {"--help", "-x"}, .help = true, .switches = {"-x"}},
       {.name = "--version takes no value: the next argument is a switch",
-       .args = {"--version", "2006-03-05"}, .version = true, .switches = {"2006-03-05"}},
+       .args = {"--version", "-e"}, .version = true, .switches = {"-e"}},
+      {.name = "-h", .args = {"-h"}, .help = true},
+      {.name = "-H, letter case as for the switches", .args = {"-H"}, .help = true},
+      {.name = "-?", .args = {"-x", "-?"}, .help = true, .switches = {"-x"}},
+      {.name = "/?", .args = {"/?"}, .help = true},
+      {.name = "--wait VALUE", .args = {"--wait", "1"}, .wait = 1},
+      {.name = "--wait=0, no wait", .args = {"--wait=0"}, .wait = 0},
+      {.name = "--wait, the most", .args = {"--wait", "86400"}, .wait = kMaxWaitSeconds},
+      {.name = "--once --force", .args = {"--once", "--force"}, .once = true, .force = true},
+      {.name = "--since-last --once --summary", .args = {"--since-last", "--once", "--summary"},
+       .once = true, .sinceLast = true, .summary = true},
+      {.name = "a switch's value is taken whatever it looks like",
+       .args = {"-s", "--ama/", "-n", "-h", "-d", "/?"},
+       .switches = {"-s", "--ama/", "-n", "-h", "-d", "/?"}},
+      {.name = "a value that is itself a switch is also read as one later",
+       .args = {"-s", "-x", "-e"}, .switches = {"-s", "-x", "-e"}},
+      {.name = "a switch that wants a value, last: none", .args = {"-e", "-n"},
+       .switches = {"-e", "-n"}},
+      {.name = "an empty value", .args = {"-n", "", "-x"}, .switches = {"-n", "", "-x"}},
+      {.name = "-- ends the options: what follows are switches and values",
+       .args = {"--days", "2", "--", "-s", "--odd/", "-x"}, .days = 2,
+       .switches = {"-s", "--odd/", "-x"}},
+      {.name = "after --, -h as a value", .args = {"--", "-n", "-h"},
+       .switches = {"-n", "-h"}},
+      {.name = "a bare -- alone", .args = {"--"}},
       {.name = "a value that looks like an option is the value", .args = {"--file", "--help"},
        .file = "--help"},
       {.name = "a value that is a switch is the value, not a switch",
        .args = {"--settings", "-x", "-e"}, .settings = "-x", .switches = {"-e"}},
       {.name = "the later of two values wins", .args = {"--days", "2", "--days=5"}, .days = 5},
       {.name = "switches pass through in their order, options taken out",
-       .args = {"-s", "/ama/", "--days", "2", "-X", "file.ama", "-", "--file=f.ama", "-e", ""},
-       .days = 2, .file = "f.ama", .switches = {"-s", "/ama/", "-X", "file.ama", "-", "-e", ""}},
-      {.name = "single-dash words are switches, not options",
-       .args = {"-date", "2006-03-05", "-help"},
-       .switches = {"-date", "2006-03-05", "-help"}},
+       .args = {"-s", "/ama/", "--days", "2", "-X", "--file=f.ama", "-E", "-d", "out/"},
+       .days = 2, .file = "f.ama", .switches = {"-s", "/ama/", "-X", "-E", "-d", "out/"}},
       {.name = "every option at once",
        .args = {"--date=2006-03-05", "--days", "3", "--file", "a.ama", "--settings=s.ini",
-                "--report", "r", "--help", "--version", "-x"},
+                "--report", "r", "--help", "--version", "--wait=5", "--once", "--force",
+                "--summary", "-x"},
        .date = Date{2006, 3, 5}, .days = 3, .file = "a.ama", .settings = "s.ini",
-       .report = "r", .help = true, .version = true, .switches = {"-x"}},
+       .report = "r", .help = true, .version = true, .switches = {"-x"}, .wait = 5,
+       .once = true, .force = true, .summary = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,6 +104,11 @@ TEST(ParseCliOptionsTest, AcceptedArguments) {
     EXPECT_EQ(options.Help, c.help);
     EXPECT_EQ(options.Version, c.version);
     EXPECT_EQ(options.Switches, c.switches);
+    EXPECT_EQ(options.WaitSeconds, c.wait);
+    EXPECT_EQ(options.Once, c.once);
+    EXPECT_EQ(options.Force, c.force);
+    EXPECT_EQ(options.SinceLast, c.sinceLast);
+    EXPECT_EQ(options.Summary, c.summary);
   }
 }
 
@@ -87,11 +120,31 @@ TEST(ParseCliOptionsTest, UsageErrors) {
   };
   const std::string badDate = "--date wants a date as YYYY-MM-DD, not ";
   const std::string badDays = "--days wants a whole number from 1 to 32767, not ";
+  const std::string badWait = "--wait wants a number of seconds from 0 to 86400, not ";
+  const std::string sinceLast =
+      "--since-last chooses the days itself: it goes with none of --date, --days, --file";
+  auto Stray = [](const std::string& arg) {
+    return "unexpected argument \"" + arg +
+           "\" (the switches are -s FOLDER, -d FOLDER, -f, -n NAME, -e, -x)";
+  };
   const Case cases[] = {
       {"unknown option", {"--dayz", "3"}, "unknown option --dayz"},
       {"unknown option with a value", {"--quiet=yes"}, "unknown option --quiet"},
       {"option names are case-sensitive", {"--DATE", "2006-03-05"}, "unknown option --DATE"},
-      {"a bare --", {"--"}, "unknown option --"},
+      {"a word that is no switch", {"-x", "file.ama"}, Stray("file.ama")},
+      {"a single-dash word", {"-date", "2006-03-05"}, Stray("-date")},
+      {"a lone dash", {"-"}, Stray("-")},
+      {"an empty argument", {"-e", ""}, Stray("")},
+      {"a stray argument after --", {"--", "--days"}, Stray("--days")},
+      {"-h after -- is no help", {"--", "-h"}, Stray("-h")},
+      {"--wait missing its value", {"--wait"}, "option --wait needs a value"},
+      {"--wait negative", {"--wait", "-1"}, badWait + "\"-1\""},
+      {"--wait beyond a day", {"--wait=86401"}, badWait + "\"86401\""},
+      {"--wait not a number", {"--wait", "10s"}, badWait + "\"10s\""},
+      {"--once with a value", {"--once=yes"}, "option --once takes no value"},
+      {"--since-last with --date", {"--since-last", "--date", "2006-03-05"}, sinceLast},
+      {"--since-last with --days", {"--days=2", "--since-last"}, sinceLast},
+      {"--since-last with --file", {"--since-last", "--file", "a.ama"}, sinceLast},
       {"an unknown option after good ones", {"--days", "2", "-x", "--bogus"},
        "unknown option --bogus"},
       {"--date missing its value", {"--date"}, "option --date needs a value"},

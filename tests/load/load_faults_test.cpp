@@ -73,8 +73,8 @@ class BudgetOutput : public OutputOpener {
     }
     Status Truncate(int64_t size) override { return real_->Truncate(size); }
     int64_t InitialSize() const override { return real_->InitialSize(); }
-    Status LockExclusive(const std::function<void()>& whileWaiting) override {
-      return real_->LockExclusive(whileWaiting);
+    Status LockExclusive(const std::function<bool()>& keepWaiting) override {
+      return real_->LockExclusive(keepWaiting);
     }
     Status Close() override {
       Status s = real_->Close();

@@ -63,7 +63,12 @@ class OutputLockTest : public ::testing::Test {
 TEST_F(OutputLockTest, RunWaitsForHolderAndSaysSo) {
   std::unique_ptr<OutputSink> holderSink;
   ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &holderSink).ok());
-  ASSERT_TRUE(holderSink->LockExclusive([] { FAIL() << "nobody else holds the file"; }).ok());
+  ASSERT_TRUE(holderSink
+                  ->LockExclusive([] {
+                    ADD_FAILURE() << "nobody else holds the file";
+                    return false;
+                  })
+                  .ok());
   auto holder = std::make_unique<OutputWriter>(std::move(holderSink));
 
   RunState state;
@@ -95,18 +100,19 @@ TEST_F(OutputLockTest, SizeIsReadAgainAfterTheWait) {
   std::unique_ptr<OutputSink> first;
   std::unique_ptr<OutputSink> second;
   ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &first).ok());
-  ASSERT_TRUE(first->LockExclusive([] {}).ok());
+  ASSERT_TRUE(first->LockExclusive([] { return false; }).ok());
   ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &second).ok());
   EXPECT_EQ(second->InitialSize(), 0);
 
   const std::string text = "a line of the first run\r\n";
   ASSERT_TRUE(second
                   ->LockExclusive([&] {
-                    if (!first) return;
+                    if (!first) return true;
                     size_t written = 0;
-                    ASSERT_TRUE(first->Write(text.data(), text.size(), &written).ok());
-                    ASSERT_TRUE(first->Close().ok());
+                    EXPECT_TRUE(first->Write(text.data(), text.size(), &written).ok());
+                    EXPECT_TRUE(first->Close().ok());
                     first.reset();
+                    return true;
                   })
                   .ok());
   EXPECT_EQ(second->InitialSize(), static_cast<int64_t>(text.size()));

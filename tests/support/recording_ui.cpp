@@ -1,13 +1,31 @@
 #include "support/recording_ui.h"
 
+#include <cstdio>
+
 namespace tarvik::testing {
 
+void RecordingUi::RecordContext() { Contexts.push_back(context_); }
+
+void RecordingUi::ShowNote(std::string_view text) {
+  RecordContext();
+  Notes.emplace_back(text);
+  Events.push_back("note: " + std::string(text));
+}
+
+void RecordingUi::SetMessageContext(std::optional<Date> day, std::string_view file) {
+  char text[16] = "-";
+  if (day) std::snprintf(text, sizeof text, "%04d-%02d-%02d", day->Year, day->Month, day->Day);
+  context_ = std::string(text) + " " + std::string(file);
+}
+
 void RecordingUi::ShowMessage(std::string_view text) {
+  RecordContext();
   Messages.emplace_back(text);
   Events.push_back("message: " + std::string(text));
 }
 
 void RecordingUi::ShowError(std::string_view text) {
+  RecordContext();
   Errors.emplace_back(text);
   Events.push_back("error: " + std::string(text));
 }

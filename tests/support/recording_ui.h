@@ -24,13 +24,19 @@ class RecordingUi : public SilentUi {
   void SetProgressPosition(int64_t value) override;
   void SetBusyCursor(bool busy) override;
   std::optional<std::string> ChooseFile() override;
+  void ShowNote(std::string_view text) override;
+  void SetMessageContext(std::optional<Date> day, std::string_view file) override;
 
-  // Everything shown, in order, each as "kind: text" (kinds: message, error, caption,
+  // Everything shown, in order, each as "kind: text" (kinds: message, error, note, caption,
   // progress-min, progress-max, progress, busy, dialog).
   std::vector<std::string> Events;
   std::vector<std::string> Messages;
   std::vector<std::string> Errors;
   std::vector<std::string> Captions;
+  std::vector<std::string> Notes;
+  // The context in force at each message, error and note, in order: "YYYY-MM-DD file", "-"
+  // for no day, nothing after the space for no file.
+  std::vector<std::string> Contexts;
   int64_t ProgressMin = 0;
   int64_t ProgressMax = 0;
   int64_t ProgressPosition = 0;
@@ -41,6 +47,10 @@ class RecordingUi : public SilentUi {
   // left the dialog answers File (by default it is cancelled).
   std::deque<std::optional<std::string>> DialogAnswers;
   int DialogCalls = 0;
+
+ private:
+  void RecordContext();
+  std::string context_ = "- ";
 };
 
 }  // namespace tarvik::testing

@@ -1,0 +1,326 @@
+#include "load/ledger.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+// The Windows build compiles xxHash in from its header alone (TARVIK_XXHASH_INLINE), so the
+// cross build needs no Windows library of it; elsewhere the system's library is linked.
+#ifdef TARVIK_XXHASH_INLINE
+#define XXH_INLINE_ALL
+#endif
+#include <xxhash.h>
+
+#include "export/convert.h"
+#include "export/output_name.h"
+#include "export/run_state.h"
+#include "export/statistics.h"
+#include "load/batch_load.h"
+#include "load/load_guard.h"
+#include "platform/files.h"
+#include "platform/output_file.h"
+#include "platform/ui.h"
+
+namespace tarvik {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// A name as a field: control characters (TAB and line ends among them) and "%" as "%XX".
+std::string FieldText(std::string_view name) {
+  std::string field;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '%') {
+      field += '%';
+      field += kHex[b >> 4];
+      field += kHex[b & 15];
+    } else {
+      field += c;
+    }
+  }
+  return field;
+}
+
+bool SameOutput(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (kPathsIgnoreCase) {
+      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    }
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The TAB-separated fields of one line.
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const size_t tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return fields;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+int64_t DaysFrom(Date from, Date to) {
+  using namespace std::chrono;
+  auto days = [](Date d) {
+    return sys_days{year_month_day{year{d.Year}, month{static_cast<unsigned>(d.Month)},
+                                   day{static_cast<unsigned>(d.Day)}}};
+  };
+  return (days(to) - days(from)).count();
+}
+
+}  // namespace
+
+std::string ContentHash(const uint8_t* data, size_t size) {
+  const XXH128_hash_t hash = XXH3_128bits(data, size);
+  std::string text(32, '0');
+  for (int i = 0; i < 16; ++i) {
+    text[15 - i] = kHex[(hash.high64 >> (4 * i)) & 15];
+    text[31 - i] = kHex[(hash.low64 >> (4 * i)) & 15];
+  }
+  return text;
+}
+
+std::string LedgerLine(const LedgerEntry& entry) {
+  return entry.Hash + '\t' + std::to_string(entry.Size) + '\t' + FieldText(entry.Output) + '\t' +
+         entry.Time + '\t' + FieldText(entry.File) + '\n';
+}
+
+std::optional<LedgerEntry> FindLedgerEntry(std::string_view text, std::string_view hash,
+                                           int64_t size, std::string_view output) {
+  const std::string sizeText = std::to_string(size);
+  const std::string outputField = FieldText(output);
+  // Only lines that begin with the hash can be the one: found by a search for it, not by
+  // splitting every line of a ledger that grows by a line a file.
+  for (size_t at = text.find(hash); at != std::string_view::npos; at = text.find(hash, at + 1)) {
+    if (at > 0 && text[at - 1] != '\n') continue;
+    const size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;  // a line cut off: not written whole
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> f = Fields(line);
+    if (f.size() < 5 || f[0] != hash || f[1] != sizeText || !SameOutput(f[2], outputField))
+      continue;
+    return LedgerEntry{std::string(f[0]), size, std::string(output), std::string(f[3]),
+                       std::string(f[4])};
+  }
+  return std::nullopt;
+}
+
+std::string UtcTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
+  gmtime_r(&now, &utc);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+std::string IsoDateText(Date day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.Year, day.Month, day.Day);
+  return text;
+}
+
+std::optional<Date> LastDayDone(std::string_view text) {
+  std::optional<Date> last;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    // A line cut off by a run that ended while writing it names no day done.
+    if (end == std::string_view::npos || line.size() < 10) continue;
+    Date day;
+    const std::string first(line.substr(0, 10));
+    if ((line.size() == 10 || line[10] == '\t' || line[10] == '\r') &&
+        ParseIsoDate(first.c_str(), &day) && (!last || day > *last)) {
+      last = day;
+    }
+  }
+  return last;
+}
+
+CatchUpDays DaysToCatchUp(std::optional<Date> lastDone, Date yesterday) {
+  CatchUpDays days;
+  if (!lastDone) {
+    days.First = yesterday;
+    days.Count = 1;
+    return days;
+  }
+  const int64_t missed = DaysFrom(*lastDone, yesterday);
+  if (missed <= 0) {
+    days.First = AddDays(*lastDone, 1);
+    return days;
+  }
+  days.Count = static_cast<int>(std::min<int64_t>(missed, kMaxCatchUpDays));
+  days.LeftOut = missed - days.Count;
+  days.First = AddDays(yesterday, 1 - days.Count);
+  return days;
+}
+
+LockedTextFile::LockedTextFile(std::unique_ptr<OutputSink> sink, std::string path)
+    : sink_(std::move(sink)), path_(std::move(path)) {}
+
+LockedTextFile::~LockedTextFile() {
+  if (sink_) sink_->Close();
+}
+
+Status LockedTextFile::Open(const std::string& path, const RunState& state, Ui& ui,
+                            std::unique_ptr<LockedTextFile>* file) {
+  std::unique_ptr<OutputSink> sink;
+  Status s = FileSystemOutput().OpenForAppend(path, &sink);
+  if (!s.ok()) return s;
+  bool waited = false;
+  s = LockOutputFile(*sink, path, state, ui, &waited);
+  if (!s.ok()) return s;
+  std::unique_ptr<LockedTextFile> opened(new LockedTextFile(std::move(sink), path));
+  // Read through a handle of its own, from the start; the lock binds only runs that take it.
+  std::FILE* in = OpenFile(path, "rb");
+  if (!in) return Status::FromErrno(path, errno);
+  char chunk[64 << 10];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) opened->text_.append(chunk, n);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return Status::FromErrno(path, EIO);
+  *file = std::move(opened);
+  return Status::Ok();
+}
+
+Status LockedTextFile::Append(std::string_view line) {
+  std::string bytes;
+  if (!text_.empty() && text_.back() != '\n') bytes += '\n';
+  bytes += line;
+  size_t written = 0;
+  Status s = sink_->Write(bytes.data(), bytes.size(), &written);
+  text_ += bytes.substr(0, written);
+  return s;
+}
+
+Status LockedTextFile::Close() {
+  Status s = sink_->Close();
+  sink_.reset();
+  return s;
+}
+
+std::string SkippedNote(const std::string& output, const std::string& time) {
+  return "skipped: converted into " + output + " already (" + time + ", " +
+         std::string(kLedgerFileName) + ")";
+}
+
+Status ConvertRecorded(RunState& state, Ui& ui, LoadResult* result) {
+  if (!state.Switches.OnceMode) {
+    Status s = ConvertBuffer(state, ui);
+    ++result->FilesConverted;
+    if (state.Counting.LineFailed) result->LineFailed = true;
+    return s;
+  }
+  const DecodingState& d = state.Decoding;
+  const std::string hash =
+      ContentHash(d.DataBuffer.get(), d.DataBuffer ? static_cast<size_t>(d.DataSize) : 0);
+  SettleOutputBaseName(state);  // the name ConvertBuffer settles too
+  const std::string output = state.Counting.OutputBaseName + ".txt";
+
+  std::unique_ptr<LockedTextFile> ledger;
+  Status s = LockedTextFile::Open(state.Settings.DestDir + std::string(kLedgerFileName), state,
+                                  ui, &ledger);
+  if (!s.ok()) return s;
+  if (!state.Switches.ForceMode) {
+    if (std::optional<LedgerEntry> done = FindLedgerEntry(ledger->Text(), hash, d.DataSize,
+                                                          output)) {
+      ++result->FilesSkipped;
+      const std::string outputPath = OutputPath(state);
+      ui.ShowNote(SkippedNote(outputPath, done->Time));
+      ReportSkipped(state, state.Counting.DataPath, d.DataSize, outputPath);
+      return ledger->Close();
+    }
+  }
+  s = ConvertBuffer(state, ui);
+  ++result->FilesConverted;
+  if (state.Counting.LineFailed) result->LineFailed = true;
+  // Only a file whose lines are all whole in its output is recorded: one cut short by a
+  // refused line, a stop or an error is converted again by the next run.
+  if (!s.ok() || state.Counting.LineFailed || state.StopRequested) return s;
+  s = ledger->Append(LedgerLine({hash, d.DataSize, state.Counting.OutputBaseName + ".txt",
+                                 UtcTimeText(), state.Counting.DataPath}));
+  Status closed = ledger->Close();
+  return s.ok() ? closed : s;
+}
+
+bool DayComplete(const LoadResult& day) {
+  return day.Error.ok() && !day.FolderUnreadable && day.FilesNotRead == 0 && !day.LineFailed;
+}
+
+LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
+  LoadResult result;
+  if (daysDone) *daysDone = 0;
+  LoadGuard guard(state);
+  if (!guard.acquired()) return result;
+  result.Started = true;
+  if (state.Settings.AmaDir.empty()) {
+    ui.ShowMessage(kNoAmaFolderMessage);
+    return result;
+  }
+  const std::string statePath = state.Settings.DestDir + std::string(kSinceLastFileName);
+  std::optional<Date> lastDone;
+  {
+    std::unique_ptr<LockedTextFile> done;
+    Status s = LockedTextFile::Open(statePath, state, ui, &done);
+    if (!s.ok()) {
+      ui.ShowError(s.message());
+      result.Error = s;
+      return result;
+    }
+    lastDone = LastDayDone(done->Text());
+  }
+  const CatchUpDays days = DaysToCatchUp(lastDone, AddDays(today, -1));
+  if (days.LeftOut > 0) {
+    ui.ShowMessage("days before " + IsoDateText(days.First) + " are not caught up: " +
+                   std::to_string(days.LeftOut) + " of them lie more than " +
+                   std::to_string(kMaxCatchUpDays) + " days back");
+  }
+  ui.SetCaption("Идет загрузка файлов. Ожидайте...");
+  bool allComplete = true;
+  Date day = days.First;
+  for (int i = 0; i < days.Count; ++i, day = AddDays(day, 1)) {
+    if (state.StopRequested) break;
+    // Each day under the name its own nightly run gives it, so that a day taken again
+    // appends to the same output (and the ledger knows its files there).
+    state.Counting.OutputBaseName = BatchName(day, 1);
+    ResetRunCounters(state);
+    LoadResult dayResult;
+    Status s = LoadDay(state, ui, state.Settings.AmaDir, day, &dayResult);
+    dayResult.Error = s;
+    result.Add(dayResult);
+    if (daysDone) ++*daysDone;
+    if (!s.ok()) {
+      ui.ShowError(s.message());
+      return result;
+    }
+    if (!DayComplete(dayResult) || state.StopRequested) allComplete = false;
+    if (!allComplete) continue;
+    std::unique_ptr<LockedTextFile> done;
+    s = LockedTextFile::Open(statePath, state, ui, &done);
+    if (s.ok()) s = done->Append(IsoDateText(day) + '\t' + UtcTimeText() + '\n');
+    if (s.ok()) s = done->Close();
+    if (!s.ok()) {
+      ui.ShowError(s.message());
+      result.Error = s;
+      return result;
+    }
+  }
+  ui.SetCaption(LoadedCaption(result.LinesWritten));
+  return result;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,222 @@
+// tarvik-cli as a scheduler starts it night after night: an output held by another run, a
+// day started again (--once, --force), two runs sharing one ledger, nights missed
+// (--since-last), and the command-line conventions of a console program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/output_name.h"
+#include "load/ledger.h"
+#include "platform/calendar.h"
+#include "platform/output_file.h"
+#include "support/ama_records.h"
+#include "support/output_text.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace tarvik {
+namespace {
+
+using testing::HeadOnlyRecords;
+using testing::LineIndexes;
+using Lines = std::vector<std::string>;
+
+// The LF-ended lines of a text.
+Lines LfLines(const std::string& text) {
+  Lines lines;
+  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at));
+  return lines;
+}
+
+class NightlyCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.path() / "ama");
+    std::filesystem::create_directory(dir.path() / "out");
+    dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=" + dir.Prefix() +
+                                "out/\r\nc=,\r\nd=\r\n");
+  }
+  testing::ProgramRun Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
+    return testing::RunProgram(TARVIK_CLI_PATH, args, {.Cwd = dir.path()});
+  }
+  void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
+  std::string Out(const std::string& name) { return dir.Read("out/" + name); }
+  static std::string DayText(Date d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d%02d%02d", d.Year, d.Month, d.Day);
+    return text;
+  }
+
+  testing::TempDir dir;
+};
+
+// A run that found its output held by another run waited silently and for ever. It says so
+// at once, terminal or not, and gives up after --wait seconds as if the output could not be
+// opened; the holder's lines stay as they are.
+TEST_F(NightlyCliTest, HeldOutputIsNamedAndGivenUpAfterTheWait) {
+  Ama("a20060305.ama", HeadOnlyRecords(2));
+  const std::string output = dir.Prefix() + "out/05032006_1.txt";
+  std::unique_ptr<OutputSink> holderSink;
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(output, &holderSink).ok());
+  ASSERT_TRUE(holderSink->LockExclusive([] { return false; }).ok());
+  OutputWriter holder(std::move(holderSink));
+  holder.Put("holder's first line");
+  ASSERT_TRUE(holder.EndLine().ok());
+
+  for (const char* wait : {"1", "0"}) {
+    SCOPED_TRACE(wait);
+    const auto start = std::chrono::steady_clock::now();
+    testing::ProgramRun run = Run({"--date", "2006-03-05", "--wait", wait});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(output + ": still held by another run after " + std::string(wait) +
+                           " s of waiting; given up"),
+              std::string::npos)
+        << run.err;
+    EXPECT_LT(took, std::chrono::seconds(60));  // it ends by itself; no timing is measured
+  }
+  holder.Put("holder's last line");
+  ASSERT_TRUE(holder.EndLine().ok());
+  ASSERT_TRUE(holder.Close().ok());
+  EXPECT_EQ(Out("05032006_1.txt"), "holder's first line\r\nholder's last line\r\n");
+}
+
+// Starting a day again appended its lines a second time. With --once each record is written
+// once, into the batch's output and into a fixed one (-n) alike; --force writes it again.
+TEST_F(NightlyCliTest, OnceWritesEachRecordOnceAndForceAgain) {
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  Ama("b20060305.ama", HeadOnlyRecords(1, 3));
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"--date", "2006-03-05", "--once"}, "05032006_1.txt"},
+      {{"--date", "2006-03-05", "--once", "-n", "Daily"}, "daily.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    testing::ProgramRun first = Run(c.args);
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    testing::ProgramRun second = Run(c.args);
+    EXPECT_EQ(second.exitCode, 0) << second.err;  // skipping is no fault
+    EXPECT_EQ(LineIndexes(Out(c.output)), (Lines{"1", "2", "3"}));
+
+    std::vector<std::string> forced = c.args;
+    forced.push_back("--force");
+    EXPECT_EQ(Run(forced).exitCode, 0);
+    EXPECT_EQ(LineIndexes(Out(c.output)), (Lines{"1", "2", "3", "1", "2", "3"}));
+  }
+  EXPECT_EQ(LfLines(Out(std::string(kLedgerFileName))).size(), 8u);  // 2 + 2 for each output
+
+  // The report tells a skipped file from a converted one.
+  testing::ProgramRun reported = Run({"--date", "2006-03-05", "--once", "--report", "-"});
+  const Lines report = LfLines(reported.out);
+  ASSERT_EQ(report.size(), 2u) << reported.out;
+  for (const std::string& line : report)
+    EXPECT_NE(line.find(",\"skipped\":true}"), std::string::npos) << line;
+}
+
+// Two runs at once over one destination folder, each with files of its own: every file gets
+// its one whole line in the shared ledger, none lost or mixed with another.
+TEST_F(NightlyCliTest, TwoRunsShareOneLedgerAndLoseNoEntry) {
+  constexpr int kFiles = 40;
+  for (const char* folder : {"ama1", "ama2"})
+    for (int i = 0; i < kFiles; ++i)
+      dir.Write(std::string(folder) + "/f" + std::to_string(i) + "_20060305.ama",
+                HeadOnlyRecords(1, static_cast<uint32_t>(i + (folder[3] - '0') * 1000)));
+  std::vector<testing::ProgramRun> runs(2);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 2; ++k) {
+    threads.emplace_back([&, k] {
+      runs[k] = Run({"--date", "2006-03-05", "--once", "-s",
+                     dir.Prefix() + "ama" + std::to_string(k + 1) + "/", "-n", "day"});
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const testing::ProgramRun& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err;
+
+  const Lines ledger = LfLines(Out(std::string(kLedgerFileName)));
+  ASSERT_EQ(ledger.size(), 2u * kFiles);
+  std::set<std::string> files;
+  for (const std::string& line : ledger) {
+    // hash, size, output, time, file: five fields, the hash of 32 hex digits.
+    ASSERT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
+    EXPECT_EQ(line.find('\t'), 32u) << line;
+    EXPECT_NE(line.find("\t16\tday.txt\t"), std::string::npos) << line;
+    files.insert(line.substr(line.rfind('\t') + 1));
+  }
+  EXPECT_EQ(files.size(), 2u * kFiles);
+  EXPECT_EQ(LineIndexes(Out("day.txt")).size(), 2u * kFiles);
+}
+
+// A day missed while the server was off stayed missed. After three missed nights a
+// --since-last run converts those three days, each into its own day's output, and a second
+// run converts nothing.
+TEST_F(NightlyCliTest, SinceLastCatchesUpThreeMissedDaysOnce) {
+  const Date today = LocalToday();
+  for (int back = 1; back <= 4; ++back) {
+    const Date day = AddDays(today, -back);
+    Ama("a" + DayText(day) + ".ama", HeadOnlyRecords(1, static_cast<uint32_t>(back)));
+  }
+  dir.Write("out/" + std::string(kSinceLastFileName),
+            IsoDateText(AddDays(today, -4)) + "\t2000-01-01T00:00:00Z\n");
+
+  testing::ProgramRun first = Run({"--since-last", "--once", "-e"});
+  EXPECT_EQ(first.exitCode, 0) << first.err;
+  for (int back = 1; back <= 3; ++back) {
+    SCOPED_TRACE(back);
+    EXPECT_EQ(LineIndexes(Out(DateStamp(AddDays(today, -back)) + "_1.txt")),
+              (Lines{std::to_string(back)}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" /
+                                       (DateStamp(AddDays(today, -4)) + "_1.txt")));
+  EXPECT_EQ(LfLines(Out(std::string(kSinceLastFileName))).size(), 4u);
+
+  testing::ProgramRun second = Run({"--since-last", "--once", "-e"});
+  EXPECT_EQ(second.exitCode, 0) << second.err;
+  for (int back = 1; back <= 3; ++back)
+    EXPECT_EQ(LineIndexes(Out(DateStamp(AddDays(today, -back)) + "_1.txt")).size(), 1u);
+  EXPECT_EQ(LfLines(Out(std::string(kLedgerFileName))).size(), 3u);
+}
+
+// "-h" converted yesterday's files instead of printing the help; any other argument that is
+// no switch was ignored, so a mistyped option ran a conversion too.
+TEST_F(NightlyCliTest, HelpAndStrayArguments) {
+  Ama("a" + DayText(AddDays(LocalToday(), -1)) + ".ama", HeadOnlyRecords(1));
+  for (const char* help : {"-h", "-?", "/?", "--help"}) {
+    SCOPED_TRACE(help);
+    testing::ProgramRun run = Run({help});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Usage: tarvik-cli", 0), 0u) << run.out;
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-x", "yesterday"}, {"-q"}, {"--", "-h"}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    testing::ProgramRun run = Run(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("tarvik-cli: unexpected argument \"" + args.back() + "\""),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+
+  // "--" ends the options: a value may begin with "--".
+  std::filesystem::create_directory(dir.path() / "--odd");
+  testing::ProgramRun odd = testing::RunProgram(
+      TARVIK_CLI_PATH, {"--settings", dir.Prefix() + "Sorvel.ini", "--", "-d", "--odd/"},
+      {.Cwd = dir.path()});
+  EXPECT_EQ(odd.exitCode, 0) << odd.err;
+  EXPECT_EQ(LineIndexes(dir.Read("--odd/" + DateStamp(AddDays(LocalToday(), -1)) + "_1.txt")),
+            (Lines{"1"}));
+}
+
+}  // namespace
+}  // namespace tarvik

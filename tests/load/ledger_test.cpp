@@ -1,0 +1,341 @@
+// The ledger of converted files (--once) and the days done of a catching-up run
+// (--since-last): their lines, the look-up, and loads that heed them, on real files.
+#include "load/ledger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "export/run_state.h"
+#include "export/statistics.h"
+#include "load/batch_load.h"
+#include "load/single_load.h"
+#include "platform/files.h"
+#include "platform/output_file.h"
+#include "support/ama_records.h"
+#include "support/output_text.h"
+#include "support/recording_ui.h"
+#include "support/temp_dir.h"
+
+namespace tarvik {
+namespace {
+
+using testing::HeadOnlyRecords;
+using testing::LineIndexes;
+using Lines = std::vector<std::string>;
+
+TEST(ContentHashTest, Xxh3Of128BitsHighHalfFirst) {
+  // XXH3-128 of "abc" and of nothing, as xxHash's own tools print them.
+  const std::string abc = "abc";
+  EXPECT_EQ(ContentHash(reinterpret_cast<const uint8_t*>(abc.data()), abc.size()),
+            "06b05ab6733a618578af5f94892f3950");
+  EXPECT_EQ(ContentHash(nullptr, 0), "99aa06d3014798d86001c324468d497f");
+}
+
+TEST(LedgerLineTest, FieldsAndTheirEscapes) {
+  const LedgerEntry entry{"0123456789abcdef0123456789abcdef", 837, "05012026_1.txt",
+                          "2026-01-06T02:00:05Z", "/srv/ama/a\t%\n_20260105.ama"};
+  EXPECT_EQ(LedgerLine(entry),
+            "0123456789abcdef0123456789abcdef\t837\t05012026_1.txt\t2026-01-06T02:00:05Z\t"
+            "/srv/ama/a%09%25%0a_20260105.ama\n");
+}
+
+TEST(LedgerLineTest, LookUpByHashSizeAndOutput) {
+  const std::string h1(32, 'a'), h2(32, 'b');
+  const std::string text =
+      LedgerLine({h1, 10, "05012026_1.txt", "2026-01-06T02:00:05Z", "/ama/x.ama"}) +
+      "garbage line\n" + "\n" +
+      LedgerLine({h2, 20, "out%\t.txt", "2026-01-07T02:00:05Z", "/ama/y.ama"}) +
+      LedgerLine({h1, 10, "daily.txt", "2026-01-08T02:00:05Z", "/ama/z.ama"});
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string hash;
+    int64_t size;
+    std::string output;
+    std::optional<std::string> time;  // of the entry found, none when none is
+  };
+  const Case cases[] = {
+      {"first line", text, h1, 10, "05012026_1.txt", "2026-01-06T02:00:05Z"},
+      {"same file, another output", text, h1, 10, "daily.txt", "2026-01-08T02:00:05Z"},
+      {"a name with escapes", text, h2, 20, "out%\t.txt", "2026-01-07T02:00:05Z"},
+      {"another size", text, h1, 11, "05012026_1.txt", std::nullopt},
+      {"another output", text, h2, 20, "daily.txt", std::nullopt},
+      {"another hash", text, std::string(32, 'c'), 10, "daily.txt", std::nullopt},
+      // The hash inside a line (as a file's name) is no entry.
+      {"hash not at a line start",
+       LedgerLine({h2, 10, "daily.txt", "t", "/ama/" + h1 + "\t10\tdaily.txt\tt\tf"}), h1, 10,
+       "daily.txt", std::nullopt},
+      // The last line of a run that ended while writing it.
+      {"a torn last line", LedgerLine({h2, 1, "a.txt", "t", "f"}) + h1 + "\t10\tdaily.txt\tt\tf",
+       h1, 10, "daily.txt", std::nullopt},
+      {"CR LF line ends (edited on Windows)", h1 + "\t10\tdaily.txt\tt\tf\r\n", h1, 10,
+       "daily.txt", "t"},
+      {"an empty ledger", "", h1, 10, "daily.txt", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<LedgerEntry> found = FindLedgerEntry(c.text, c.hash, c.size, c.output);
+    ASSERT_EQ(found.has_value(), c.time.has_value());
+    if (found) {
+      EXPECT_EQ(found->Time, *c.time);
+    }
+  }
+  // Where names ignore letter case, so does the look-up of the output.
+  EXPECT_EQ(FindLedgerEntry(text, h1, 10, "DAILY.TXT").has_value(), kPathsIgnoreCase);
+}
+
+TEST(LastDayDoneTest, LatestWholeLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<Date> last;
+  };
+  const Case cases[] = {
+      {"none", "", std::nullopt},
+      {"one", "2026-01-05\t2026-01-06T02:00:05Z\n", Date{2026, 1, 5}},
+      {"the latest, not the last", "2026-01-07\tt\n2026-01-05\tt\n", Date{2026, 1, 7}},
+      {"a torn last line counts not", "2026-01-05\tt\n2026-01-09", Date{2026, 1, 5}},
+      {"lines that name no day", "x\n2026-02-30\tt\n20260105\tt\n2026-01-0\n", std::nullopt},
+      {"a day alone on its line, CR LF", "2026-03-01\r\n", Date{2026, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LastDayDone(c.text), c.last);
+  }
+}
+
+TEST(DaysToCatchUpTest, FromTheDayAfterTheLastDoneToYesterday) {
+  const Date yesterday{2026, 3, 1};
+  struct Case {
+    const char* name;
+    std::optional<Date> last;
+    Date first;
+    int count;
+    int64_t leftOut;
+  };
+  const Case cases[] = {
+      {"first time: yesterday alone", std::nullopt, yesterday, 1, 0},
+      {"up to date", yesterday, Date{2026, 3, 2}, 0, 0},
+      {"the clock went back", Date{2026, 3, 5}, Date{2026, 3, 6}, 0, 0},
+      {"one night missed, across February's end", Date{2026, 2, 27}, Date{2026, 2, 28}, 2, 0},
+      {"three nights missed", Date{2026, 2, 25}, Date{2026, 2, 26}, 4, 0},
+      {"a year and a day", Date{2025, 2, 28}, Date{2025, 3, 1}, 366, 0},
+      {"longer: the latest 366 days", Date{2024, 3, 1}, Date{2025, 3, 1}, 366, 364},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CatchUpDays days = DaysToCatchUp(c.last, yesterday);
+    EXPECT_EQ(days.Count, c.count);
+    EXPECT_EQ(days.LeftOut, c.leftOut);
+    if (c.count > 0) {
+      EXPECT_EQ(days.First, c.first);
+      EXPECT_EQ(AddDays(days.First, days.Count - 1), yesterday);
+    }
+  }
+}
+
+class ObserverLog : public ConversionObserver {
+ public:
+  void ConversionDone(const ConversionStatistics& run) override { Runs.push_back(run); }
+  std::vector<ConversionStatistics> Runs;
+};
+
+class LedgerLoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir.path() / "ama");
+    std::filesystem::create_directory(dir.path() / "out");
+    state.Settings.AmaDir = dir.Prefix() + "ama/";
+    state.Settings.DestDir = dir.Prefix() + "out/";
+    state.Switches.OnceMode = true;
+    state.Seams.Observer = &log;
+    ui.Start = Date{2006, 3, 5};
+  }
+  void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
+  std::string Out(const std::string& name) { return dir.Read("out/" + name); }
+  // The ledger's lines, LF-ended.
+  Lines LedgerLines() {
+    Lines lines;
+    const std::string text = Out(std::string(kLedgerFileName));
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  }
+
+  testing::TempDir dir;
+  testing::RecordingUi ui;
+  ObserverLog log;
+  RunState state;
+};
+
+// Starting a day again appended its lines a second time (double billing); with the ledger a
+// file is converted into an output once, unless --force asks for it again.
+TEST_F(LedgerLoadTest, SecondRunOfADaySkipsWhatTheFirstConverted) {
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  Ama("b20060305.ama", HeadOnlyRecords(1, 3));
+  LoadResult first = AmaLoadAll(state, ui);
+  ASSERT_TRUE(first.Error.ok()) << first.Error.message();
+  EXPECT_EQ(first.FilesConverted, 2);
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2", "3"}));
+  ASSERT_EQ(LedgerLines().size(), 2u);
+  const std::string hashA = ContentHash(
+      reinterpret_cast<const uint8_t*>(HeadOnlyRecords(2, 1).data()), 32);
+  EXPECT_EQ(LedgerLines()[0].rfind(hashA + "\t32\t05032006_1.txt\t", 0), 0u) << LedgerLines()[0];
+  EXPECT_NE(LedgerLines()[0].find("\t" + dir.Prefix() + "ama/a20060305.ama"), std::string::npos);
+
+  // A third file came meanwhile: only it is converted.
+  Ama("c20060305.ama", HeadOnlyRecords(1, 4));
+  log.Runs.clear();
+  testing::RecordingUi again;
+  again.Start = ui.Start;
+  LoadResult second = AmaLoadAll(state, again);
+  EXPECT_TRUE(second.Error.ok());
+  EXPECT_EQ(second.FilesSkipped, 2);
+  EXPECT_EQ(second.FilesConverted, 1);
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2", "3", "4"}));
+  EXPECT_EQ(LedgerLines().size(), 3u);
+  EXPECT_TRUE(again.Messages.empty());  // skipping is no fault: no box, no size mismatch
+  ASSERT_EQ(again.Notes.size(), 2u);
+  EXPECT_EQ(again.Notes[0].rfind("skipped: converted into " + dir.Prefix() +
+                                     "out/05032006_1.txt already (",
+                                 0),
+            0u)
+      << again.Notes[0];
+  EXPECT_EQ(again.Contexts[0], "2006-03-05 " + dir.Prefix() + "ama/a20060305.ama");
+  // The report has a line for each file, the skipped ones marked so.
+  ASSERT_EQ(log.Runs.size(), 3u);
+  EXPECT_TRUE(log.Runs[0].Skipped);
+  EXPECT_EQ(log.Runs[0].OutputPath, dir.Prefix() + "out/05032006_1.txt");
+  EXPECT_EQ(log.Runs[0].RecordsWalked, 0);
+  EXPECT_FALSE(log.Runs[2].Skipped);
+
+  // --force converts them all again, and records them again.
+  state.Switches.ForceMode = true;
+  LoadResult forced = AmaLoadAll(state, again);
+  EXPECT_EQ(forced.FilesSkipped, 0);
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")),
+            (Lines{"1", "2", "3", "4", "1", "2", "3", "4"}));
+  EXPECT_EQ(LedgerLines().size(), 6u);
+}
+
+// The ledger is per output: the same file converted into another output is converted.
+TEST_F(LedgerLoadTest, AnotherOutputConvertsTheFileAgain) {
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  ASSERT_TRUE(AmaLoadAll(state, ui).Error.ok());
+  state.Switches.FixedNameMode = true;
+  state.Switches.FixedName = "daily";
+  ASSERT_TRUE(AmaLoadAll(state, ui).Error.ok());
+  ASSERT_TRUE(AmaLoadAll(state, ui).Error.ok());
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2"}));
+  EXPECT_EQ(LineIndexes(Out("daily.txt")), (Lines{"1", "2"}));
+  EXPECT_EQ(LedgerLines().size(), 2u);
+}
+
+// Only a file whose lines are all whole in its output is recorded; one cut short by a full
+// disk is converted again by the next run.
+TEST_F(LedgerLoadTest, FileCutShortIsNotRecorded) {
+  Ama("a20060305.ama", HeadOnlyRecords(3, 1));
+  MemoryOutput full;
+  full.FailAfterBytes = 10;  // less than a line
+  state.Seams.Output = &full;
+  LoadResult cut = AmaLoadAll(state, ui);
+  EXPECT_TRUE(cut.LineFailed);
+  EXPECT_FALSE(DayComplete(cut));
+  EXPECT_TRUE(LedgerLines().empty());
+
+  state.Seams.Output = &FileSystemOutput();
+  ASSERT_TRUE(AmaLoadAll(state, ui).Error.ok());
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2", "3"}));
+  EXPECT_EQ(LedgerLines().size(), 1u);
+}
+
+// A ledger that cannot be written ends the load like an output that cannot be opened.
+TEST_F(LedgerLoadTest, UnusableLedgerEndsTheLoad) {
+  Ama("a20060305.ama", HeadOnlyRecords(1, 1));
+  std::filesystem::create_directory(dir.path() / "out" / std::string(kLedgerFileName));
+  LoadResult result = AmaLoadAll(state, ui);
+  EXPECT_FALSE(result.Error.ok());
+  EXPECT_NE(result.Error.message().find(std::string(kLedgerFileName)), std::string::npos)
+      << result.Error.message();
+  EXPECT_EQ(Out("05032006_1.txt"), "");
+  ASSERT_EQ(ui.Errors.size(), 1u);
+}
+
+// The single file load heeds the ledger as well.
+TEST_F(LedgerLoadTest, PickedFileOnce) {
+  const std::string picked = dir.Write("picked/calls.ama", HeadOnlyRecords(2, 1));
+  ui.File = picked;
+  ASSERT_TRUE(AmaLoadOne(state, ui).Error.ok());
+  ui.File = picked;
+  LoadResult again = AmaLoadOne(state, ui);
+  EXPECT_EQ(again.FilesSkipped, 1);
+  EXPECT_EQ(LineIndexes(Out("calls.txt")), (Lines{"1", "2"}));
+  EXPECT_EQ(ui.Contexts.back(), "- " + picked);
+}
+
+// A catching-up run converts each missed day into the output its own nightly run would have
+// written, records each day done, and converts nothing the second time.
+TEST_F(LedgerLoadTest, CatchUpConvertsTheMissedDaysOnce) {
+  const Date today{2006, 3, 9};
+  dir.Write("out/" + std::string(kSinceLastFileName), "2006-03-04\t2006-03-05T02:00:00Z\n");
+  for (int d = 4; d <= 9; ++d)
+    Ama("a2006030" + std::to_string(d) + ".ama", HeadOnlyRecords(1, static_cast<uint32_t>(d)));
+  int days = 0;
+  LoadResult result = CatchUpRun(state, ui, today, &days);
+  ASSERT_TRUE(result.Error.ok()) << result.Error.message();
+  EXPECT_EQ(days, 4);  // the 5th to the 8th
+  for (int d = 5; d <= 8; ++d)
+    EXPECT_EQ(LineIndexes(Out("0" + std::to_string(d) + "032006_1.txt")),
+              (Lines{std::to_string(d)}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "04032006_1.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "09032006_1.txt"));
+  EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 8}));
+
+  LoadResult second = CatchUpRun(state, ui, today, &days);
+  EXPECT_EQ(days, 0);
+  EXPECT_EQ(second.FilesConverted, 0);
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"5"}));
+}
+
+// A day that was not converted completely (a file that could not be read) stays the first
+// day of the next run, which finishes it without repeating what it holds; the days after it
+// are converted meanwhile.
+TEST_F(LedgerLoadTest, HalfDoneDayIsFinishedWithoutRepeats) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need privileges on Windows";
+#else
+  const Date today{2006, 3, 8};
+  dir.Write("out/" + std::string(kSinceLastFileName), "2006-03-05\tt\n");
+  Ama("a20060306.ama", HeadOnlyRecords(1, 1));
+  std::filesystem::create_symlink(dir.path() / "later.ama", dir.path() / "ama" / "b20060306.ama");
+  Ama("a20060307.ama", HeadOnlyRecords(1, 7));
+  ASSERT_TRUE(CatchUpRun(state, ui, today).Error.ok());
+  EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 5}));
+  EXPECT_EQ(LineIndexes(Out("07032006_1.txt")), (Lines{"7"}));
+  ASSERT_EQ(ui.Notes.size(), 1u);  // after the size mismatch box: the file and why
+  EXPECT_NE(ui.Notes[0].find("b20060306.ama"), std::string::npos) << ui.Notes[0];
+
+  dir.Write("later.ama", HeadOnlyRecords(1, 2));  // the file can be read now
+  ASSERT_TRUE(CatchUpRun(state, ui, today).Error.ok());
+  EXPECT_EQ(LineIndexes(Out("06032006_1.txt")), (Lines{"1", "2"}));
+  EXPECT_EQ(LineIndexes(Out("07032006_1.txt")), (Lines{"7"}));
+  EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 7}));
+#endif
+}
+
+// A folder that is not there is said to be missing, not only a day without files, and the
+// day is not done.
+TEST_F(LedgerLoadTest, MissingFolderIsNamedAndTheDayNotDone) {
+  state.Settings.AmaDir = dir.Prefix() + "gone/";
+  dir.Write("out/" + std::string(kSinceLastFileName), "2006-03-06\tt\n");
+  LoadResult result = CatchUpRun(state, ui, Date{2006, 3, 8});
+  EXPECT_TRUE(result.FolderUnreadable);
+  ASSERT_EQ(ui.Notes.size(), 1u);
+  EXPECT_NE(ui.Notes[0].find(dir.Prefix() + "gone/"), std::string::npos) << ui.Notes[0];
+  EXPECT_EQ(ui.Messages.size(), 1u);  // and the day without files, as ever
+  EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 6}));
+}
+
+}  // namespace
+}  // namespace tarvik
