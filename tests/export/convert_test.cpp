@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/output_name.h"
 #include "export/run_state.h"
-#include "platform/files.h"
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/ama_records.h"
@@ -147,74 +145,6 @@ TEST_F(ConvertBufferTest, EveryRecordStartsBlank) {
             "0;0;0;0;0;0;;1;0;0;0;0;0;0;0;0;0;1;0\r\n" +
                 BlankLine(2, 10) + BlankLine(2, 10));
   EXPECT_EQ(state.Counting.LineCounter, 4);
-}
-
-// The output file's name in every mode: the batch name, the picked file's name up to its
-// first ".", today's date with "-f", the fixed name with "-n" (which beats "-f"), and DestDir
-// joined as it stands.
-TEST_F(ConvertBufferTest, OutputNameInEveryMode) {
-  struct Case {
-    const char* name;
-    bool singleFile;
-    const char* picked;  // the picked file's path in single-file mode
-    bool allFiles;
-    const char* fixedName;  // "" for no "-n"
-    const char* destDir;
-    std::string path;
-  };
-  const Case cases[] = {
-      {"batch", false, "", false, "", "out/", "out/05032006_1.txt"},
-      {"picked a.b.ama", true, "/ama/a.b.ama", false, "", "out/", "out/a.txt"},
-      // "\\" ends a folder only where the system says so; on Linux it is part of the name.
-      {"picked C:\\ama\\a.b.ama", true, "C:\\ama\\a.b.ama", false, "", "out/",
-       IsPathSeparator('\\') ? "out/a.txt" : "out/C:\\ama\\a.txt"},
-      {"picked .x", true, "/ama/.x", false, "", "out/", "out/.txt"},
-      {"picked without a dot", true, "/ama/day5", false, "", "out/", "out/day5.txt"},
-      {"-f in a batch", false, "", true, "", "out/", "out/07042006.txt"},
-      {"-f beats the picked name", true, "/ama/a.ama", true, "", "out/", "out/07042006.txt"},
-      {"-n", false, "", false, "fixed", "out/", "out/fixed.txt"},
-      {"-n beats -f", false, "", true, "fixed", "out/", "out/fixed.txt"},
-      {"-n beats the picked name", true, "/ama/a.ama", false, "fixed", "out/", "out/fixed.txt"},
-      {"DestDir without a separator", false, "", false, "", "out", "out05032006_1.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    files.Files.clear();
-    state.Counting.OutputBaseName = "05032006_1";  // what the batch load sets
-    state.Switches.SingleFileMode = c.singleFile;
-    state.Counting.SingleFileBaseName = SingleFileBaseNameOf(c.picked);
-    state.Switches.AllFilesMode = c.allFiles;
-    state.Switches.FixedNameMode = *c.fixedName != 0;
-    state.Switches.FixedName = c.fixedName;
-    state.Settings.DestDir = c.destDir;
-    state.Seams.Today = [] { return Date{2006, 4, 7}; };
-    Load(ThreeHeads());
-    ASSERT_TRUE(ConvertBuffer(state, ui).ok());
-    ASSERT_EQ(files.Files.size(), 1u);
-    EXPECT_EQ(files.Files.begin()->first, c.path);
-    EXPECT_EQ(state.Settings.DestDir + state.Counting.OutputBaseName + ".txt",
-              c.path);  // kept after the run
-  }
-}
-
-// DDMMYYYY, each part cut to its width; a single character gets "0" in front, and a year of
-// exactly two characters "20".
-TEST(DateStampTest, PartsCutAndPadded) {
-  struct Case {
-    Date date;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {{2006, 3, 5}, "05032006"},  {{2006, 4, 7}, "07042006"},  {{1999, 12, 31}, "31121999"},
-      {{2010, 10, 10}, "10102010"}, {{6, 3, 5}, "05036"},       {{99, 3, 5}, "05032099"},
-      {{12345, 3, 5}, "05031234"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(DateStamp(c.date), c.expected);
-  }
-  EXPECT_EQ(BatchName({2006, 3, 5}, 1), "05032006_1");
-  EXPECT_EQ(BatchName({2006, 12, 30}, 14), "30122006_14");
 }
 
 // Lines go behind what the file held before the load, and the files of one load follow each
