@@ -141,7 +141,7 @@ Status SaveSettings(const std::string& path, const SettingsGrid& grid) {
     if (created) {
       std::error_code renamed;
       if (s.ok()) std::filesystem::rename(PathOf(beside), target, renamed);
-      if (renamed) s = Status::Error(path + ": " + renamed.message());
+      if (renamed) s = Status::FromErrorCode(path, renamed);
       if (!s.ok()) std::filesystem::remove(PathOf(beside), ignored);
       return s;
     }

@@ -80,7 +80,7 @@ Status LockOutputFile(OutputSink& sink, const std::string& path, const RunState&
     if (limit >= 0 && std::chrono::steady_clock::now() >= giveUpAt) gaveUp = true;
     return !gaveUp;
   });
-  if (gaveUp) return Status::Error(GaveUpWaitingText(path, limit));
+  if (gaveUp) return Status::Error(Status::Kind::kRefused, GaveUpWaitingText(path, limit));
   return locked;
 }
 

@@ -28,7 +28,8 @@ Status WriteToDescriptor(int fd, const std::string& what, const char* data, size
     *taken = static_cast<size_t>(n);
     return Status::Ok();
   };
-  return WriteAll(data, size, written, writeSome, [&what] { return Status::FromErrno(what, ENOSPC); });
+  return WriteAll(data, size, written, writeSome,
+                  [&what] { return Status::FromErrno(what, ENOSPC); });
 }
 
 class PosixSink : public OutputSink {
@@ -58,7 +59,9 @@ class PosixSink : public OutputSink {
       if (errno == EINTR) continue;
       // A file system without locks (ENOLCK, EOPNOTSUPP...) is written unlocked.
       if (errno != EWOULDBLOCK) return Status::Ok();
-      if (!keepWaiting()) return Status::Error(path_ + ": held by another run");
+      if (!keepWaiting()) {
+        return Status::Error(Status::Kind::kRefused, path_ + ": held by another run");
+      }
       std::this_thread::sleep_for(kPollInterval);
     }
     // The other run may have appended while this one waited.

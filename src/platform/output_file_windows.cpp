@@ -77,7 +77,9 @@ class WindowsSink : public OutputSink {
       }
       // A file system without locks is written unlocked, as on POSIX.
       if (::GetLastError() != ERROR_LOCK_VIOLATION) return Status::Ok();
-      if (!keepWaiting()) return Status::Error(path_ + ": held by another run");
+      if (!keepWaiting()) {
+        return Status::Error(Status::Kind::kRefused, path_ + ": held by another run");
+      }
       std::this_thread::sleep_for(kPollInterval);
     }
     // The other run may have appended while this one waited. Closing the handle releases

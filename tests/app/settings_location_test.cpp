@@ -100,6 +100,11 @@ TEST(CreateFoldersTest, MakesMissingParentsAndFailsThroughAFile) {
   EXPECT_TRUE(CreateFolders(dir.Prefix() + "a/b").ok());  // already there
   Status through = CreateFolders(dir.Prefix() + "plain/x/");
   EXPECT_FALSE(through.ok());
+#ifdef _WIN32
+  EXPECT_EQ(through.kind(), Status::Kind::kNotFound) << through.message();  // Windows' answer
+#else
+  EXPECT_EQ(through.kind(), Status::Kind::kNotAFolder) << through.message();
+#endif
   EXPECT_NE(through.message().find(dir.Prefix() + "plain/x"), std::string::npos)
       << through.message();
 }

@@ -309,22 +309,24 @@ TEST_F(ConvertBufferTest, ServiceRecordChangesNoField) {
   EXPECT_TRUE(ui.Messages.empty());
 }
 
-// An output file that cannot be opened is the run's error, with the system's own text,
-// before anything is decoded; an existing file that cannot be opened is left as it is.
+// An output file that cannot be opened is the run's error, naming the file, before anything
+// is decoded; an existing file that cannot be opened is left as it is.
 TEST_F(ConvertBufferTest, OpenFailureIsAnErrorBeforeDecoding) {
   testing::TempDir dir;
   dir.Write("plain", "a regular file");
   std::filesystem::create_directory(dir.path() / "05032006_1.txt");
+  using Kind = Status::Kind;
   struct Case {
     const char* name;
     std::string destDir;
-    const char* systemText;
-    unsigned long windowsError;  // the error code whose text Windows gives instead
+    Kind kind;
+    Kind windowsKind;  // what Windows answers instead
   };
   const Case cases[] = {
-      {"missing folder", dir.Prefix() + "missing/", "No such file or directory", 3},
-      {"path through a regular file", dir.Prefix() + "plain/", "Not a directory", 3},
-      {"the name is a folder", dir.Prefix(), "Is a directory", 5},
+      {"missing folder", dir.Prefix() + "missing/", Kind::kNotFound, Kind::kNotFound},
+      {"path through a regular file", dir.Prefix() + "plain/", Kind::kNotAFolder,
+       Kind::kNotFound},
+      {"the name is a folder", dir.Prefix(), Kind::kIsAFolder, Kind::kRefused},
   };
   state.Seams.Output = &FileSystemOutput();
   for (const Case& c : cases) {
@@ -334,11 +336,11 @@ TEST_F(ConvertBufferTest, OpenFailureIsAnErrorBeforeDecoding) {
     Status status = ConvertBuffer(state, ui);
     ASSERT_FALSE(status.ok());
 #ifdef _WIN32
-    const std::string systemText = Status::FromWindowsError("", c.windowsError).message().substr(2);
+    EXPECT_EQ(status.kind(), c.windowsKind) << status.message();
 #else
-    const std::string systemText = c.systemText;
+    EXPECT_EQ(status.kind(), c.kind) << status.message();
 #endif
-    EXPECT_NE(status.message().find(systemText), std::string::npos) << status.message();
+    EXPECT_EQ(status.message().rfind(c.destDir + "05032006_1.txt: ", 0), 0u) << status.message();
     EXPECT_EQ(ui.PendingEventCalls, 0);  // no head was decoded
     EXPECT_EQ(state.Counting.LineCounter, 1);
   }

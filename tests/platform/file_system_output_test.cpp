@@ -2,6 +2,11 @@
 // missing, never replaced, on Linux and on Windows alike.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <csignal>
 #include <fstream>
 
 #include "platform/output_file.h"
@@ -86,10 +91,53 @@ TEST_F(FileSystemOutputTest, MissingFolderIsAnErrorNamingThePath) {
   std::unique_ptr<OutputSink> sink;
   Status status = FileSystemOutput().OpenForAppend(path, &sink);
   ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.kind(), Status::Kind::kNotFound);
   EXPECT_EQ(sink, nullptr);
   EXPECT_EQ(status.message().rfind(path + ": ", 0), 0u) << status.message();
   EXPECT_GT(status.message().size(), path.size() + 2);
 }
+
+#ifndef _WIN32  // /dev/full and RLIMIT_FSIZE are POSIX
+// A write that the system refuses after taking part of the bytes, or none, must say how many
+// it took (the writer cuts the file back to them) and why it stopped.
+TEST_F(FileSystemOutputTest, RefusedWriteTellsWhatWasTaken) {
+  struct Case {
+    const char* name;
+    std::string path;
+    rlim_t fileSizeLimit;  // RLIM_INFINITY: none
+    size_t taken;
+    Status::Kind kind;
+  };
+  const Case cases[] = {
+      {"full disk", "/dev/full", RLIM_INFINITY, 0, Status::Kind::kNoSpace},
+      {"file size limit inside the text", dir.Prefix() + "limit.txt", 3, 3,
+       Status::Kind::kTooBig},
+  };
+  const std::string text = "b;c\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<OutputSink> sink;
+    ASSERT_TRUE(FileSystemOutput().OpenForAppend(c.path, &sink).ok());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = c.fileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    size_t written = 99;
+    Status status = sink->Write(text.data(), text.size(), &written);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.kind(), c.kind) << status.message();
+    EXPECT_EQ(status.message().rfind(c.path + ": ", 0), 0u) << status.message();
+    EXPECT_EQ(written, c.taken);
+    EXPECT_TRUE(sink->Close().ok());
+  }
+  EXPECT_EQ(dir.Read("limit.txt"), text.substr(0, 3));
+}
+#endif
 
 }  // namespace
 }  // namespace tarvik

@@ -122,7 +122,7 @@ TEST_F(SearchDirectoryTest, FindsEntriesOfEveryKindWithSizesInNameOrder) {
   dir.Write("c20060306.ama", "xx");
   dir.Write("a_20060305.ama", "1");
   std::filesystem::create_directory(dir.path() / "A20060305.ama");
-  Status error = Status::Error("not set");
+  Status error = Status::Error(Status::Kind::kOther, "not set");
   std::vector<DirEntry> found = Search("*20060305*.ama", &error);
   EXPECT_TRUE(error.ok()) << error.message();
   ASSERT_EQ(found.size(), 4u);
@@ -156,12 +156,16 @@ TEST_F(SearchDirectoryTest, ListingIsSortedWhateverTheDirectoryOrder) {
 TEST_F(SearchDirectoryTest, MissingFolderHasNoEntriesAndSaysWhy) {
   Status error;
   EXPECT_TRUE(Search("none/*.ama", &error).empty());
-  EXPECT_FALSE(error.ok());
+  EXPECT_EQ(error.kind(), Status::Kind::kNotFound) << error.message();
   EXPECT_NE(error.message().find("none"), std::string::npos) << error.message();
   // A folder path through a regular file.
   dir.Write("file", "x");
   EXPECT_TRUE(Search("file/*.ama", &error).empty());
-  EXPECT_FALSE(error.ok());
+#ifdef _WIN32
+  EXPECT_FALSE(error.ok());  // Windows' answer varies ("invalid name" under Wine)
+#else
+  EXPECT_EQ(error.kind(), Status::Kind::kNotAFolder) << error.message();
+#endif
   // A folder that is there but holds no match is no error.
   EXPECT_TRUE(Search("*.ama", &error).empty());
   EXPECT_TRUE(error.ok()) << error.message();
@@ -199,12 +203,27 @@ TEST(ReadOnlyFileTest, ReadsWholeFileIntoZeroEndedBuffer) {
 
 TEST(ReadOnlyFileTest, FolderAndMissingFileAreErrorsNamingThePath) {
   testing::TempDir dir;
-  for (const std::string& path : {dir.path().string(), dir.Prefix() + "missing.ama"}) {
-    SCOPED_TRACE(path);
+  using Kind = Status::Kind;
+  struct Case {
+    std::string path;
+    Kind kind;
+    Kind windowsKind;  // Windows refuses to open a folder as a file
+  };
+  const Case cases[] = {
+      {dir.path().string(), Kind::kIsAFolder, Kind::kRefused},
+      {dir.Prefix() + "missing.ama", Kind::kNotFound, Kind::kNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     std::unique_ptr<ReadOnlyFile> file;
-    Status s = ReadOnlyFile::Open(path, &file);
+    Status s = ReadOnlyFile::Open(c.path, &file);
     EXPECT_FALSE(s.ok());
-    EXPECT_NE(s.message().find(path), std::string::npos) << s.message();
+#ifdef _WIN32
+    EXPECT_EQ(s.kind(), c.windowsKind) << s.message();
+#else
+    EXPECT_EQ(s.kind(), c.kind) << s.message();
+#endif
+    EXPECT_NE(s.message().find(c.path), std::string::npos) << s.message();
     EXPECT_FALSE(file);
   }
 }
