@@ -8,6 +8,7 @@
 #include "gui/Sorvel.h"
 #include "gui/about.h"
 #include "gui/icon.h"
+#include "gui/translations.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tarvik"));
   QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION_TEXT));
   QApplication::setWindowIcon(tarvik::ProgramIcon());
+  // The file dialog and Qt's other own texts in Russian on a Russian system.
+  tarvik::InstallQtTranslations();
 
   // QApplication has taken its own options (-platform, -style...) out of argv. On Windows the
   // arguments come from the wide command line, split as tarvik-cli.exe splits it (a backslash

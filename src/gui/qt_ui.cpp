@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "gui/translations.h"
+
 namespace tarvik {
 namespace {
 
@@ -43,7 +45,7 @@ void QtUi::ProcessPendingEvents() {
 
 void QtUi::CheckClock() {
   callsUntilClockCheck_ = kCallsPerClockCheck;
-  if (sincePump_.isValid() && sincePump_.elapsed() < kPumpIntervalMs) return;
+  if (sincePump_.isValid() && sincePump_.elapsed() < pumpIntervalMs_) return;
   PumpEvents();
 }
 
@@ -58,15 +60,30 @@ void QtUi::PumpEvents() {
 }
 
 void QtUi::ShowMessage(std::string_view text) {
-  const QString boxText = BoxText(text);
-  WithNormalCursor(
-      [&] { QMessageBox::information(window_, QCoreApplication::applicationName(), boxText); });
+  ShowBox(QMessageBox::Information, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtUi::ShowError(std::string_view text) {
-  const QString boxText = BoxText(text);
-  WithNormalCursor(
-      [&] { QMessageBox::critical(window_, QCoreApplication::applicationName(), boxText); });
+  ShowBox(QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool QtUi::Ask(std::string_view question) {
+  return ShowBox(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton QtUi::ShowBox(QMessageBox::Icon icon, std::string_view text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, QCoreApplication::applicationName(), BoxText(text), buttons, window_);
+  box.setDefaultButton(defaultButton);
+  UseRussianButtons(&box);
+  QMessageBox::StandardButton answer = QMessageBox::NoButton;
+  ShowModal([&] {
+    box.exec();
+    answer = box.standardButton(box.clickedButton());
+  });
+  return answer;
 }
 
 void QtUi::SetCaption(std::string_view text) {
@@ -123,8 +140,10 @@ void QtUi::SetBusyCursor(bool busy) {
   }
 }
 
-// A box or a dialog gets the normal cursor: the user has to aim at its buttons.
-void QtUi::WithNormalCursor(const std::function<void()>& show) {
+// A box or a dialog waits for the user: the bar shows where the load stands (not where the
+// last pump left it), and the cursor is the normal one, to aim at the buttons.
+void QtUi::ShowModal(const std::function<void()>& show) {
+  if (progressPending_) ApplyProgress();
   if (busyDepth_ > 0) QApplication::restoreOverrideCursor();
   show();
   if (busyDepth_ > 0) QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -132,7 +151,7 @@ void QtUi::WithNormalCursor(const std::function<void()>& show) {
 
 std::optional<std::string> QtUi::ChooseFile() {
   QString path;
-  WithNormalCursor([&] { path = fileDialog_(window_); });
+  ShowModal([&] { path = fileDialog_(window_); });
   if (path.isEmpty()) return std::nullopt;
   // The core opens files by the platform's own path bytes.
   return QFile::encodeName(path).toStdString();

@@ -1,10 +1,13 @@
 // QtUi: the desktop window's side of Ui. Message boxes and the error box are Qt's modal
-// boxes, the caption and the progress bar are TForm1's, the busy cursor covers the whole
-// program, and pending events are pumped at most every few tens of milliseconds however often
-// the core asks, so a conversion with the window open runs as fast as one without.
+// boxes with Russian buttons, the caption and the progress bar are TForm1's, the busy cursor
+// covers the whole program, and pending events are pumped at most every few tens of
+// milliseconds however often the core asks, so a conversion with the window open runs as
+// fast as one without. Before any box or dialog opens, the progress bar shows the last
+// position it was given.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -50,8 +53,16 @@ class QtUi : public Ui {
   void SetDayCount(int days) override;
   std::string ShortDateText(Date date) override;
 
+  // A modal question box with the buttons "Да" and "Нет" ("Нет" the default); true for "Да".
+  // "\r" separates the lines of `question`.
+  bool Ask(std::string_view question);
+
   // Replaces QFileDialog::getOpenFileName (tests answer the dialog themselves).
   void SetFileDialog(FileDialog dialog) { fileDialog_ = std::move(dialog); }
+
+  // The least time between two pumps (kPumpIntervalMs unless a test pumps at every clock
+  // check with 0).
+  void SetPumpInterval(qint64 milliseconds) { pumpIntervalMs_ = milliseconds; }
 
   // Pumps now: brings the progress bar up to date and processes what is pending.
   void PumpEvents();
@@ -66,8 +77,12 @@ class QtUi : public Ui {
   [[gnu::noinline]] void CheckClock();
   // Shows the progress values on the bar, scaled into int when they exceed it.
   void ApplyProgress();
-  // Runs `show` with the normal cursor when the busy cursor is on.
-  void WithNormalCursor(const std::function<void()>& show);
+  // Runs `show`, a box or a dialog, with the progress bar up to date and the normal cursor.
+  void ShowModal(const std::function<void()>& show);
+  // A modal box over the window with Russian buttons; the button that closed it.
+  QMessageBox::StandardButton ShowBox(QMessageBox::Icon icon, std::string_view text,
+                                      QMessageBox::StandardButtons buttons,
+                                      QMessageBox::StandardButton defaultButton);
 
   QWidget* window_;
   QProgressBar* progress_;
@@ -76,6 +91,7 @@ class QtUi : public Ui {
   FileDialog fileDialog_;
 
   int callsUntilClockCheck_ = 1;
+  qint64 pumpIntervalMs_ = kPumpIntervalMs;
   QElapsedTimer sincePump_;
   int64_t pumps_ = 0;
   int64_t pumpNanoseconds_ = 0;

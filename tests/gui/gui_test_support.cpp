@@ -41,6 +41,7 @@ void BoxAnswerer::Poll() {
   if (!box || !box->isVisible()) return;
   Boxes.append({box->icon(), box->text()});
   if (OnBox) OnBox(box);
+  if (!box->isVisible()) return;  // OnBox answered it
   if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
     ok->click();
   } else {

@@ -33,8 +33,9 @@ class ProgramFolder {
   QTemporaryDir dir_;
 };
 
-// Closes each modal QMessageBox shortly after it opens (with its OK button), after recording
-// it and calling OnBox, which sees the program as it stands while the box is up.
+// Closes each modal QMessageBox shortly after it opens (with its OK button, or as Escape
+// does when it has none), after recording it and calling OnBox, which sees the program as
+// it stands while the box is up and may answer the box itself.
 class BoxAnswerer : public QObject {
   Q_OBJECT
 

@@ -2,14 +2,17 @@
 // throttling of event processing.
 #include "gui/qt_ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QWidget>
 
+#include "gui/translations.h"
 #include "gui_test_support.h"
 
 namespace tarvik {
@@ -44,6 +47,51 @@ class QtUiTest : public QObject {
     QCOMPARE(boxes.Boxes[1].Icon, QMessageBox::Critical);
     QCOMPARE(boxes.Boxes[1].Text,
              QStringLiteral("cannot open out/x.txt: No such file or directory"));
+  }
+
+  // A box opens over the bar at the last position the load gave, not at the one the last
+  // pump showed (the moves inside the range wait for the next pump).
+  void progressIsUpToDateWhenABoxOpens() {
+    Controls c;
+    testing::BoxAnswerer boxes;
+    QList<int> shown;
+    boxes.OnBox = [&](QMessageBox*) { shown.append(c.progress->value()); };
+    c.ui.SetProgressMin(0);
+    c.ui.SetProgressMax(100);
+    c.ui.SetProgressPosition(38);
+    QCOMPARE(c.progress->value(), 0);  // waiting for a pump
+    c.ui.ShowMessage("Ошибка!");
+    c.ui.SetProgressPosition(61);
+    c.ui.ShowError("error");
+    c.ui.SetProgressPosition(75);
+    QVERIFY(!c.ui.Ask("?"));
+    QCOMPARE(shown, (QList<int>{38, 61, 75}));
+  }
+
+  // The boxes carry Russian texts, so their buttons are Russian too whatever the system's
+  // language (this suite runs in the C locale); the question's default is "Нет".
+  void boxButtonsAreRussian() {
+    Controls c;
+    testing::BoxAnswerer boxes;
+    QStringList texts;
+    QString defaultButton;
+    boxes.OnBox = [&](QMessageBox* box) {
+      for (QAbstractButton* button : box->buttons()) texts.append(button->text());
+      if (box->defaultButton()) defaultButton = box->defaultButton()->text();
+    };
+    c.ui.ShowMessage("Файлы не найдены!");
+    QCOMPARE(texts, QStringList{QStringLiteral("OK")});
+    texts.clear();
+    boxes.OnBox = [&](QMessageBox* box) {
+      for (QAbstractButton* button : box->buttons()) texts.append(button->text());
+      defaultButton = box->defaultButton()->text();
+      box->button(QMessageBox::Yes)->click();
+    };
+    QVERIFY(c.ui.Ask("Прервать?"));
+    texts.sort();
+    QCOMPARE(texts, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+    QCOMPARE(defaultButton, QStringLiteral("&Нет"));
+    QVERIFY(!SystemLanguageIsRussian());
   }
 
   // The busy cursor covers the program through nested spans and goes when the last ends;
