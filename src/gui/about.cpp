@@ -1,8 +1,10 @@
 #include "gui/about.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
-#include <QFont>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,10 +14,7 @@
 #include <QVBoxLayout>
 
 #include "gui/icon.h"
-
-#ifndef TARVIK_DOC_DIR
-#define TARVIK_DOC_DIR "/usr/local/share/doc/Tarvik"
-#endif
+#include "gui/window_font.h"
 
 namespace tarvik {
 namespace {
@@ -28,8 +27,18 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text) {
 
 }  // namespace
 
+QString TForm2::DocumentationFolder(const QString& programFolder) {
+  const QString installed =
+      QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(TARVIK_DOC_FROM_BIN)));
+  if (QFileInfo(installed).isDir()) return installed;
+  const QString source = QStringLiteral(TARVIK_SOURCE_DOCS_DIR);
+  if (QFileInfo(source).isDir()) return source;
+  return QStringLiteral(TARVIK_DOC_DIR);
+}
+
 QString TForm2::DocumentationUrl() {
-  return QUrl::fromLocalFile(QStringLiteral(TARVIK_DOC_DIR)).toString();
+  return QUrl::fromLocalFile(DocumentationFolder(QCoreApplication::applicationDirPath()))
+      .toString();
 }
 
 TForm2::TForm2(QWidget* mainWindow)
@@ -39,9 +48,7 @@ TForm2::TForm2(QWidget* mainWindow)
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("О программе"));
   setWindowIcon(ProgramIcon());
-  QFont small = font();
-  small.setPointSize(8);
-  setFont(small);
+  setFont(WindowFont(font()));
   setModal(false);
 
   auto* Bevel1 = new QFrame(this);

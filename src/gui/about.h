@@ -1,5 +1,5 @@
 // TForm2: the about window. Names the program and its version, states its purpose and links
-// to the installed documentation. Created hidden at start, shown modeless by the main
+// to the documentation. Created hidden at start, shown modeless by the main
 // window's about button, hidden again by its close box or a click on the icon.
 #pragma once
 
@@ -17,7 +17,11 @@ class TForm2 : public QDialog {
   // `mainWindow` is the window it is centred on and stays with.
   explicit TForm2(QWidget* mainWindow);
 
-  // Where Label10 points: the installed documentation folder.
+  // The documentation folder of the program in `programFolder`: the installed one (README.md
+  // and docs/) when the program runs installed, else, as in a build tree, the source tree's
+  // docs/; the installed one when neither is there.
+  static QString DocumentationFolder(const QString& programFolder);
+  // Where Label10 points: DocumentationFolder of the running program, as a file URL.
   static QString DocumentationUrl();
 
  public slots:

@@ -1,6 +1,10 @@
 // TForm2: its texts, its frame, where it opens, the icon that hides it and the link.
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -76,6 +80,21 @@ class AboutWindowTest : public QObject {
     QVERIFY(!about.isVisible());
     form.BitBtn1Click();
     QVERIFY(about.isVisible());
+  }
+
+  // The link is never dead: an installed program links to the documentation installed
+  // beside it (under whatever prefix), a program in the build tree to the sources' docs/.
+  void documentationLinkPointsAtAFolderThatIsThere() {
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/tarvik/docs")));
+    QCOMPARE(TForm2::DocumentationFolder(prefix.path() + QStringLiteral("/bin")),
+             prefix.path() + QStringLiteral("/share/doc/tarvik"));
+
+    const QString built = TForm2::DocumentationFolder(QCoreApplication::applicationDirPath());
+    QVERIFY2(QFileInfo::exists(built + QStringLiteral("/format.md")), qPrintable(built));
+    TForm2 about(nullptr);
+    QCOMPARE(QUrl(Text(about, "Label10")).toLocalFile(), built);
   }
 
   // A click on the link hands its text to the desktop's handler.
