@@ -182,7 +182,8 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     stats->LineFailed = lineFailed || failedAtClose;
     // A last record cut off by the end of the data leaves no bytes behind it; a stopped run
     // leaves records unread, not trailing bytes.
-    if (!lineFailed && !state.StopRequested) stats->TrailingBytes = std::max<int64_t>(0, d.DataSize - d.RecordStart);
+    if (!lineFailed && !state.StopRequested)
+      stats->TrailingBytes = std::max<int64_t>(0, d.DataSize - d.RecordStart);
   }
   statistics.Finish(state, closed);
   return closed;

@@ -3,30 +3,39 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QFont>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "app/command_line.h"
 #include "export/run_state.h"
 #include "gui/about.h"
+#include "gui/controls.h"
 #include "gui/icon.h"
 #include "gui/qt_ui.h"
+#include "gui/window_font.h"
 #include "load/batch_load.h"
 #include "load/single_load.h"
 #include "platform/calendar.h"
@@ -35,15 +44,28 @@
 namespace tarvik {
 namespace {
 
-// One grid row and one button of ButtonGroup1 are this high, so the buttons line up with the
-// rows beside them.
+// The grid at the system's 8 points: one grid row and one button of ButtonGroup1 are this
+// high, so the buttons line up with the rows beside them. A larger font makes the rows
+// higher and the key column as wide as its longest fixed key; the value column keeps its
+// proportion to it.
 constexpr int kRowHeight = 19;
 constexpr int kKeyColumnWidth = 150;
 constexpr int kValueColumnWidth = 273;
-// The button column has a button for the title row and one for each of the four settings.
+constexpr int kButtonWidth = 24;
+constexpr int kButtonIconSize = 14;
+// The button column has a button for the title row and one for each of the four settings,
+// and one more for each line of the file past the fourth.
 constexpr int kButtonRows = 5;
 
 QString FromCp1251(const std::string& bytes) { return QString::fromStdString(Cp1251ToUtf8(bytes)); }
+
+// The width a column of `grid` needs to show `text` whole in a cell: the text, the style's
+// text margin on either side, and the grid line.
+int CellWidthFor(const QTableWidget* grid, const QString& text) {
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  const double textWidth = QFontMetricsF(grid->font()).horizontalAdvance(text);
+  return static_cast<int>(std::ceil(textWidth)) + 2 * margin + 1;
+}
 
 // The user's short date format, with the year always in four digits: a two-digit year typed
 // into the picker would otherwise be taken in the wrong century.
@@ -72,17 +94,14 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Tarvik"));
   setWindowIcon(ProgramIcon());
-  // 8 points, as the window was laid out for; the family is the desktop's own.
-  QFont small = font();
-  small.setPointSize(8);
-  setFont(small);
+  setFont(WindowFont(font()));
 
   // Panel1: the search group, the single file group and the about button.
   auto* Panel1 = Named(new QFrame(this), "Panel1");
   auto* GroupBox1 =
       Named(new QGroupBox(QStringLiteral(" Поиск и загрузка  файлов "), Panel1), "GroupBox1");
   auto* Label1 = Named(new QLabel(QStringLiteral("Начиная с:"), GroupBox1), "Label1");
-  DateTimePicker1 = Named(new QDateEdit(GroupBox1), "DateTimePicker1");
+  DateTimePicker1 = Named(new DatePicker(GroupBox1), "DateTimePicker1");
   DateTimePicker1->setCalendarPopup(true);
   DateTimePicker1->setDisplayFormat(PickerFormat());
   auto* Label2 = Named(new QLabel(QStringLiteral("за"), GroupBox1), "Label2");
@@ -106,7 +125,7 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
   search->addWidget(SpeedButton1);
 
   auto* GroupBox2 = Named(new QGroupBox(QStringLiteral(" Одиночный файл "), Panel1), "GroupBox2");
-  SpeedButton2 = Named(new QPushButton(QStringLiteral("Открыть"), GroupBox2), "SpeedButton2");
+  SpeedButton2 = Named(new FlatButton(QStringLiteral("Открыть"), GroupBox2), "SpeedButton2");
   SpeedButton2->setFlat(true);
   auto* single = new QHBoxLayout(GroupBox2);
   single->addWidget(SpeedButton2);
@@ -125,26 +144,21 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
 
   // Panel2: the settings grid with its button column, the export options, the progress bar.
   auto* Panel2 = Named(new QFrame(this), "Panel2");
-  ValueListEditor1 = Named(new QTableWidget(0, 2, Panel2), "ValueListEditor1");
+  ValueListEditor1 = Named(new SettingsGridView(0, 2, Panel2), "ValueListEditor1");
   ValueListEditor1->setHorizontalHeaderLabels(
       {QStringLiteral("Наименование"), QStringLiteral("Значение")});
   ValueListEditor1->verticalHeader()->hide();
   ValueListEditor1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  ValueListEditor1->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  ValueListEditor1->verticalHeader()->setMinimumSectionSize(kRowHeight);
-  ValueListEditor1->horizontalHeader()->setFixedHeight(kRowHeight);
   ValueListEditor1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ValueListEditor1->horizontalHeader()->setHighlightSections(false);
-  ValueListEditor1->setColumnWidth(0, kKeyColumnWidth);
-  ValueListEditor1->setColumnWidth(1, kValueColumnWidth);
+  // The grid is as high as its rows: nothing to scroll, so the buttons stay beside them.
   ValueListEditor1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ValueListEditor1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ValueListEditor1->setTabKeyNavigation(false);
   ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
   ValueListEditor1->setEditTriggers(
       QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
       QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  const int frame = 2 * ValueListEditor1->frameWidth();
-  ValueListEditor1->setFixedSize(kKeyColumnWidth + kValueColumnWidth + frame,
-                                 kButtonRows * kRowHeight + frame);
 
   ActionList1 = Named(new QActionGroup(this), "ActionList1");
   ActionList1->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
@@ -159,22 +173,25 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
   DistSave->setIconText(DistSave->text());
   for (QAction* action : {AmaPachSave, DistSave, ConfSave}) addAction(action);
 
-  auto* ButtonGroup1 = Named(new QWidget(Panel2), "ButtonGroup1");
-  auto* buttons = new QVBoxLayout(ButtonGroup1);
-  buttons->setContentsMargins(0, ValueListEditor1->frameWidth(), 0, 0);
-  buttons->setSpacing(0);
+  ButtonGroup1 = Named(new QWidget(Panel2), "ButtonGroup1");
+  buttonColumn_ = new QVBoxLayout(ButtonGroup1);
+  buttonColumn_->setContentsMargins(0, ValueListEditor1->frameWidth(), 0, 0);
+  buttonColumn_->setSpacing(0);
+  buttonColumn_->addStretch(1);
   QAction* const rowActions[kButtonRows] = {nullptr, AmaPachSave, DistSave, nullptr, ConfSave};
-  for (int row = 0; row < kButtonRows; ++row) {
+  for (QAction* action : rowActions) {
     auto* button = new QToolButton(ButtonGroup1);
-    button->setObjectName(QStringLiteral("ButtonGroup1Button%1").arg(row));
-    button->setFixedSize(24, kRowHeight);
-    button->setIconSize(QSize(14, 14));
-    // Clicking takes the focus from an open cell editor, which hands its text to the grid.
-    button->setFocusPolicy(Qt::StrongFocus);
-    if (rowActions[row]) button->setDefaultAction(rowActions[row]);
-    buttons->addWidget(button);
+    button->setObjectName(QStringLiteral("ButtonGroup1Button%1").arg(buttons_.size()));
+    if (action) {
+      button->setDefaultAction(action);
+      // Clicking takes the focus from an open cell editor, which hands its text to the grid.
+      button->setFocusPolicy(Qt::StrongFocus);
+    } else {
+      button->setFocusPolicy(Qt::NoFocus);
+    }
+    buttonColumn_->insertWidget(static_cast<int>(buttons_.size()), button);
+    buttons_.append(button);
   }
-  buttons->addStretch(1);
 
   auto* Panel3 = Named(new QFrame(Panel2), "Panel3");
   auto* GroupBox3 =
@@ -183,6 +200,10 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
       Named(new QRadioButton(QStringLiteral("Только тарификация"), GroupBox3), "RadioButton1");
   RadioButton2 = Named(new QRadioButton(QStringLiteral("Все записи"), GroupBox3), "RadioButton2");
   RadioButton2->setChecked(true);
+  // The two options are one Tab stop, at the one selected, as Qt makes them once either has
+  // had the focus; the arrow keys move between them.
+  RadioButton1->setFocusPolicy(
+      static_cast<Qt::FocusPolicy>(RadioButton1->focusPolicy() & ~Qt::TabFocus));
   auto* options = new QHBoxLayout(GroupBox3);
   options->addWidget(RadioButton1);
   options->addWidget(RadioButton2);
@@ -212,7 +233,15 @@ TForm1::TForm1(RunState& state, std::vector<std::string> arguments, std::string 
   layout->addWidget(Panel2);
   // Sized to its contents: no resizing and no maximize box.
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  move(120, 80);
+  LayOutGrid();
+  move(kFixedPosition);
+
+  // One Tab order, top to bottom; Enter presses the focused button.
+  QWidget* const tabOrder[] = {DateTimePicker1, UpDown1,          SpeedButton1, SpeedButton2,
+                               BitBtn1,         ValueListEditor1, buttons_[1],  buttons_[2],
+                               buttons_[4],     RadioButton1,     RadioButton2};
+  for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  for (QAbstractButton* button : findChildren<QAbstractButton*>()) button->installEventFilter(this);
 
   ui_ = std::make_unique<QtUi>(this, ProgressBar1, DateTimePicker1, UpDown1);
 
@@ -242,6 +271,9 @@ void TForm1::FormShow() {
   DateTimePicker1->setDate(QDate(yesterday.Year, yesterday.Month, yesterday.Day));
   const bool loaded = LoadStartupSettings(state_, &grid_, *ui_);
   ShowGrid();
+  // The window takes its size from the grid's rows now, not at the next event.
+  layout()->activate();
+  KeepOnScreen();
   // Settings that could neither be loaded nor written: the command line is not processed.
   if (!loaded) return;
   SetLoading(true);
@@ -261,6 +293,7 @@ void TForm1::AmaLoadAll() {
   SetLoading(true);
   tarvik::AmaLoadAll(state_, *ui_);
   SetLoading(false);
+  CloseIfAsked();
 }
 
 void TForm1::AmaLoadOne() {
@@ -268,6 +301,37 @@ void TForm1::AmaLoadOne() {
   SetLoading(true);
   tarvik::AmaLoadOne(state_, *ui_);
   SetLoading(false);
+  CloseIfAsked();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!LoadUnderWay(state_)) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // The load is on the stack below this event: the window can close only once it returns.
+  event->ignore();
+  if (closeAfterLoad_ || !ui_->Ask(kStopLoadQuestion)) return;
+  state_.StopRequested = true;
+  closeAfterLoad_ = true;
+}
+
+void TForm1::CloseIfAsked() {
+  if (!closeAfterLoad_) return;
+  closeAfterLoad_ = false;
+  close();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      if (!key->isAutoRepeat()) button->click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::SpeedButton1Click() { AmaLoadAll(); }
@@ -302,6 +366,7 @@ void TForm1::ConfSaveExecute() {
 void TForm1::ShowGrid() {
   const int rows = static_cast<int>(grid_.Lines.size());
   ValueListEditor1->setRowCount(rows);
+  LayOutGrid();
   for (int row = 0; row < rows; ++row) {
     auto* key = new QTableWidgetItem(FromCp1251(grid_.Key(static_cast<size_t>(row))));
     key->setFlags(Qt::ItemIsEnabled);
@@ -310,6 +375,10 @@ void TForm1::ShowGrid() {
     auto* value = new QTableWidgetItem(FromCp1251(grid_.Value(static_cast<size_t>(row))));
     value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
     ValueListEditor1->setItem(row, 1, value);
+  }
+  // Tab into the grid lands on the first value, ready for typing.
+  if (rows > 0 && !ValueListEditor1->currentIndex().isValid()) {
+    ValueListEditor1->setCurrentCell(0, 1, QItemSelectionModel::NoUpdate);
   }
 }
 
@@ -329,11 +398,68 @@ void TForm1::TakeGridEdits() {
   }
 }
 
+void TForm1::LayOutGrid() {
+  QTableWidget* grid = ValueListEditor1;
+  const QFontMetrics metrics(grid->font());
+  const int rowHeight = std::max(kRowHeight, metrics.height() + 4);
+  int keyWidth = kKeyColumnWidth;
+  for (size_t row = 0; row < kSettingsRowCount; ++row) {
+    keyWidth = std::max(keyWidth, CellWidthFor(grid, FromCp1251(SettingsKey(row))));
+  }
+  const int valueWidth = (keyWidth * kValueColumnWidth + kKeyColumnWidth / 2) / kKeyColumnWidth;
+  grid->setColumnWidth(0, keyWidth);
+  grid->setColumnWidth(1, valueWidth);
+  grid->horizontalHeader()->setFixedHeight(rowHeight);
+  grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
+  grid->verticalHeader()->setDefaultSectionSize(rowHeight);
+  for (int row = 0; row < grid->rowCount(); ++row) grid->setRowHeight(row, rowHeight);
+
+  // The title row and every row of the grid, each with its button.
+  const int rows = std::max(kButtonRows, grid->rowCount() + 1);
+  const int frame = 2 * grid->frameWidth();
+  grid->setFixedSize(keyWidth + valueWidth + frame, rows * rowHeight + frame);
+  while (buttons_.size() < rows) {
+    auto* button = new QToolButton(ButtonGroup1);
+    button->setObjectName(QStringLiteral("ButtonGroup1Button%1").arg(buttons_.size()));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->installEventFilter(this);
+    buttonColumn_->insertWidget(static_cast<int>(buttons_.size()), button);
+    buttons_.append(button);
+  }
+  while (buttons_.size() > rows) delete buttons_.takeLast();
+  const int buttonWidth =
+      std::max(kButtonWidth, metrics.horizontalAdvance(QStringLiteral("....")) + 12);
+  const int iconSize = kButtonIconSize + (rowHeight - kRowHeight);
+  for (QToolButton* button : buttons_) {
+    button->setFixedSize(buttonWidth, rowHeight);
+    button->setIconSize(QSize(iconSize, iconSize));
+  }
+}
+
+void TForm1::KeepOnScreen() {
+  QScreen* screen = QGuiApplication::screenAt(kFixedPosition);
+  if (!screen) screen = this->screen();
+  if (!screen) return;
+  // The frame is known once the window system has framed the window; before that, allow for
+  // a title bar and borders.
+  QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (frame.isNull()) {
+    const int border = 4;
+    frame = QMargins(border, fontMetrics().height() + 4 * border, border, border);
+  }
+  const QRect available = screen->availableGeometry();
+  const QSize outer = size().grownBy(frame);
+  const auto fit = [](int at, int low, int high, int extent) {
+    return std::max(low, std::min(at, high + 1 - extent));
+  };
+  move(fit(kFixedPosition.x(), available.left(), available.right(), outer.width()),
+       fit(kFixedPosition.y(), available.top(), available.bottom(), outer.height()));
+}
+
+// Only the two load buttons wait for the load: the grid and the folder actions stay usable.
 void TForm1::SetLoading(bool loading) {
   SpeedButton1->setEnabled(!loading);
   SpeedButton2->setEnabled(!loading);
-  AmaPachSave->setEnabled(!loading);
-  DistSave->setEnabled(!loading);
 }
 
 }  // namespace tarvik

@@ -16,14 +16,20 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "export/run_state.h"
 #include "gui/Sorvel.h"
+#include "gui/about.h"
 #include "gui/qt_ui.h"
 #include "gui_test_support.h"
+#include "load/batch_load.h"
 #include "platform/cp1251.h"
 #include "support/output_text.h"
 
@@ -31,6 +37,15 @@ namespace tarvik {
 namespace {
 
 using testing::CountLines;
+
+// Whether every line of an output text is whole: ended by CR LF, with all 51 fields.
+bool WholeLines(const std::string& text) {
+  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) return false;
+  for (const std::string& line : testing::SplitLines(text)) {
+    if (std::count(line.begin(), line.end(), ',') != 50) return false;
+  }
+  return true;
+}
 
 // The end of a settings line holding `value`.
 std::string Row(const std::string& value) {
@@ -68,6 +83,26 @@ class MainWindowTest : public QObject {
     Find<QAction>("ConfSave")->trigger();
     folder->Write("out/.keep", "");
   }
+
+  // The button of the column beside grid row `row` (0 is the title row).
+  QToolButton* ColumnButton(int row) {
+    return Find<QToolButton>(qPrintable(QStringLiteral("ButtonGroup1Button%1").arg(row)));
+  }
+  // Runs `act` once, from the window's events while a load converts the middle of a file,
+  // as a click or a close by the user comes; the window pumps at every clock check, so a
+  // file of kLongFile records has several pumps.
+  void DuringConversion(std::function<void()> act) {
+    form->Ui().SetPumpInterval(0);
+    auto* timer = new QTimer(form.get());
+    timer->setInterval(0);
+    connect(timer, &QTimer::timeout, form.get(), [this, timer, act] {
+      if (!state->Decoding.DataBuffer || state->Decoding.RecordStart == 0) return;
+      timer->stop();
+      act();
+    });
+    timer->start();
+  }
+  static constexpr int kLongFile = 20000;
 
   std::unique_ptr<testing::ProgramFolder> folder;
   std::unique_ptr<RunState> state;
@@ -126,8 +161,9 @@ class MainWindowTest : public QObject {
     QTableWidget* grid = Grid();
     QCOMPARE(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Наименование"));
     QCOMPARE(grid->horizontalHeaderItem(1)->text(), QStringLiteral("Значение"));
-    QCOMPARE(grid->columnWidth(0), 150);
-    QCOMPARE(grid->columnWidth(1), 273);
+    // 150 and 273 pixels at the system's 8 points; wider keys widen both alike.
+    QVERIFY(grid->columnWidth(0) >= 150);
+    QVERIFY(std::abs(grid->columnWidth(1) * 150 - grid->columnWidth(0) * 273) <= 150);
     QCOMPARE(grid->rowCount(), 4);
     for (int row = 0; row < grid->rowCount(); ++row) {
       QVERIFY(!(grid->item(row, 0)->flags() & Qt::ItemIsEditable));
@@ -146,6 +182,109 @@ class MainWindowTest : public QObject {
     QCOMPARE(buttons[4]->defaultAction(), Find<QAction>("ConfSave"));
     QVERIFY(!buttons[4]->icon().isNull());
     for (QToolButton* button : buttons) QCOMPARE(button->height(), grid->rowHeight(0));
+  }
+
+  // One Tab order, top to bottom, each control once, with a focus mark on each (the control
+  // looks different with the focus); Shift+Tab walks it back. The grid is one stop: the
+  // arrows move inside and Tab leaves it, from an open cell editor too. The export options
+  // are one stop, at the one selected.
+  void tabOrderVisitsEveryControlOnce() {
+    Open();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const QList<QWidget*> order = {Find<QWidget>("DateTimePicker1"),
+                                   Find<QWidget>("UpDown1"),
+                                   Find<QWidget>("SpeedButton1"),
+                                   Find<QWidget>("SpeedButton2"),
+                                   Find<QWidget>("BitBtn1"),
+                                   Grid(),
+                                   ColumnButton(1),
+                                   ColumnButton(2),
+                                   ColumnButton(4),
+                                   Find<QWidget>("RadioButton2")};
+    const auto tab = [](Qt::Key key = Qt::Key_Tab) {
+      QTest::keyClick(QApplication::focusWidget(), key,
+                      key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+    order.front()->setFocus();
+    form->setAttribute(Qt::WA_KeyboardFocusChange);  // as after a Tab: focus marks are shown
+    for (qsizetype step = 1; step <= order.size(); ++step) {
+      QWidget* control = QApplication::focusWidget();
+      QCOMPARE(control, order[(step - 1) % order.size()]);
+      const QImage focused = control->grab().toImage();
+      tab();
+      QVERIFY2(control->grab().toImage() != focused, qPrintable(control->objectName()));
+    }
+    for (qsizetype step = order.size() - 1; step >= 0; --step) {
+      tab(Qt::Key_Backtab);
+      QCOMPARE(QApplication::focusWidget(), order[step]);
+    }
+
+    QTableWidget* grid = Grid();
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentCell(0, 1);
+    tab(Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->currentRow(), 1);
+    grid->editItem(grid->item(1, 1));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor != grid && grid->isAncestorOf(editor));
+    QTest::keyClicks(editor, QStringLiteral("/x/"));
+    tab();
+    QCOMPARE(QApplication::focusWidget(), ColumnButton(1));
+    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("/x/"));
+    grid->editItem(grid->item(2, 1));
+    tab(Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("BitBtn1"));
+
+    // An arrow selects the other option, which then is the stop.
+    Find<QWidget>("RadioButton2")->setFocus(Qt::TabFocusReason);
+    tab(Qt::Key_Left);
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("RadioButton1"));
+    QVERIFY(Find<QRadioButton>("RadioButton1")->isChecked());
+    ColumnButton(4)->setFocus(Qt::TabFocusReason);
+    tab();
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>("RadioButton1"));
+  }
+
+  // Enter presses the focused button, whichever it is.
+  void enterPressesTheFocusedButton() {
+    Open();
+    UseFolders();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    TForm2 about(form.get());
+    form->SetAboutWindow(&about);
+    int dialogs = 0;
+    form->Ui().SetFileDialog([&](QWidget*) {
+      ++dialogs;
+      return QString();
+    });
+    struct Case {
+      QWidget* button;
+      std::function<bool()> pressed;
+    };
+    const Case cases[] = {
+        {Find<QWidget>("SpeedButton1"), [&] { return boxes->Boxes.size() == 1; }},  // not found
+        {Find<QWidget>("SpeedButton2"), [&] { return dialogs == 1; }},
+        {Find<QWidget>("BitBtn1"), [&] { return about.isVisible(); }},
+        {ColumnButton(1), [&] { return dialogs == 2; }},
+        {ColumnButton(2), [&] { return dialogs == 3; }},
+        {ColumnButton(4), [&] { return state->Settings.NullText == "typed"; }},
+        {Find<QWidget>("RadioButton1"),
+         [&] { return Find<QRadioButton>("RadioButton1")->isChecked(); }},
+    };
+    Type(3, QStringLiteral("typed"));
+    for (const Case& c : cases) {
+      // A box or the about window took the activation away.
+      form->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(form.get()));
+      c.button->setFocus(Qt::TabFocusReason);
+      QCOMPARE(QApplication::focusWidget(), c.button);
+      QVERIFY2(!c.pressed(), qPrintable(c.button->objectName()));
+      QTest::keyClick(c.button, Qt::Key_Return);
+      QVERIFY2(c.pressed(), qPrintable(c.button->objectName()));
+    }
   }
 
   // A first start writes the defaults; the grid shows the CP1251 keys decoded.
@@ -261,9 +400,9 @@ class MainWindowTest : public QObject {
     QVERIFY(!QApplication::overrideCursor());
   }
 
-  // While a load runs (here held by its not-found box) the load buttons and the folder
-  // actions are disabled and a second load does not start; ConfSave stays usable.
-  void loadButtonsDisabledWhileLoading() {
+  // While a load runs (here held by its not-found box) the two load buttons are disabled
+  // and a second load does not start; the grid's actions stay usable.
+  void onlyTheLoadButtonsWaitForALoad() {
     Open();
     UseFolders();
     bool checked = false;
@@ -272,9 +411,10 @@ class MainWindowTest : public QObject {
       checked = true;
       QVERIFY(!Find<QToolButton>("SpeedButton1")->isEnabled());
       QVERIFY(!Find<QPushButton>("SpeedButton2")->isEnabled());
-      QVERIFY(!Find<QAction>("AmaPachSave")->isEnabled());
-      QVERIFY(!Find<QAction>("DistSave")->isEnabled());
-      QVERIFY(Find<QAction>("ConfSave")->isEnabled());
+      for (const char* action : {"AmaPachSave", "DistSave", "ConfSave"}) {
+        QVERIFY2(Find<QAction>(action)->isEnabled(), action);
+      }
+      QVERIFY(Grid()->isEnabled());
       form->AmaLoadAll();  // refused: no second box, no second caption
     };
     Find<QToolButton>("SpeedButton1")->click();
@@ -284,8 +424,77 @@ class MainWindowTest : public QObject {
     QCOMPARE(form->windowTitle(), QStringLiteral("Загружено: 0 записей."));
     QVERIFY(Find<QToolButton>("SpeedButton1")->isEnabled());
     QVERIFY(Find<QPushButton>("SpeedButton2")->isEnabled());
-    QVERIFY(Find<QAction>("AmaPachSave")->isEnabled());
-    QVERIFY(Find<QAction>("DistSave")->isEnabled());
+  }
+
+  // "..." clicked while the first day's file converts: that file goes on into the output it
+  // opened, the next day's file goes to the new folder, under the batch's name.
+  void destinationChosenDuringABatchAppliesToTheNextFile() {
+    Open();
+    UseFolders();
+    folder->Write("ama/AMA20060305_01.ama", testing::HeadOnlyRecords(kLongFile, 1));
+    folder->Write("ama/AMA20060306_01.ama", testing::HeadOnlyRecords(3, 900001));
+    folder->Write("out2/.keep", "");
+    const QString answer = QString::fromStdString(folder->Path("out2/x.txt"));
+    form->Ui().SetFileDialog([&](QWidget*) { return answer; });
+    bool clicked = false;
+    DuringConversion([&] {
+      QVERIFY(!Find<QToolButton>("SpeedButton1")->isEnabled());
+      QToolButton* dist = ColumnButton(2);
+      QVERIFY(dist->isEnabled());
+      dist->click();
+      clicked = true;
+    });
+    Find<QSpinBox>("UpDown1")->setValue(2);
+    Find<QToolButton>("SpeedButton1")->click();
+
+    QVERIFY(clicked);
+    QCOMPARE(state->Settings.DestDir, folder->Path("out2/"));
+    QCOMPARE(CountLines(folder->Read("out/05032006_2.txt")), int64_t{kLongFile});
+    QCOMPARE(testing::LineIndexes(folder->Read("out2/05032006_2.txt")),
+             (std::vector<std::string>{"900001", "900002", "900003"}));
+    QVERIFY(boxes->Boxes.isEmpty());
+  }
+
+  // Closing the window during a load asks first. "Нет" lets the load go on to its end; "Да"
+  // ends it after the line being written, with whole lines in the output, starts no other
+  // file, and closes the window, which ends the program.
+  void closingDuringALoadAsksAndStops() {
+    for (const bool stop : {false, true}) {
+      Open();
+      UseFolders();
+      folder->Write("ama/AMA20060305_01.ama", testing::HeadOnlyRecords(kLongFile, 1));
+      folder->Write("ama/AMA20060306_01.ama", testing::HeadOnlyRecords(3, 900001));
+      QStringList buttons;
+      boxes->OnBox = [&](QMessageBox* box) {
+        for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
+        box->button(stop ? QMessageBox::Yes : QMessageBox::No)->click();
+      };
+      DuringConversion([&] { form->close(); });
+      Find<QSpinBox>("UpDown1")->setValue(2);
+      Find<QToolButton>("SpeedButton1")->click();
+
+      QCOMPARE(boxes->Boxes.size(), 1);
+      QCOMPARE(boxes->Boxes[0].Icon, QMessageBox::Question);
+      QCOMPARE(boxes->Boxes[0].Text,
+               QStringLiteral("Идет загрузка файлов.\nПрервать загрузку и закрыть программу?"));
+      buttons.sort();
+      QCOMPARE(buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+      const std::string output = folder->Read("out/05032006_2.txt");
+      QVERIFY(WholeLines(output));
+      const std::vector<std::string> indexes = testing::LineIndexes(output);
+      QVERIFY(!indexes.empty());
+      if (stop) {
+        QVERIFY(indexes.size() < size_t{kLongFile});  // stopped inside the first file
+        QCOMPARE(indexes.back(), std::to_string(indexes.size()));
+        QVERIFY(!form->isVisible());
+      } else {
+        QCOMPARE(indexes.size(), size_t{kLongFile} + 3);
+        QVERIFY(form->isVisible());
+      }
+      QVERIFY(!LoadUnderWay(*state));
+      cleanup();
+      init();
+    }
   }
 
   // "Открыть": the picked file is converted into an output named after it.

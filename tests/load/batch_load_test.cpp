@@ -332,9 +332,7 @@ TEST_F(BatchLoadTest, StopBetweenFilesStartsNoOtherFileOrDay) {
   EXPECT_TRUE(result.Error.ok());
   EXPECT_EQ(result.LinesWritten, 2);
   EXPECT_EQ(observer.Sources.size(), 1u);
-  // Directory order decides which file of the day came first.
-  const Lines lines = LineIndexes(Out("05032006_2.txt"));
-  EXPECT_TRUE(lines == (Lines{"1", "2"}) || lines == (Lines{"10", "11"})) << lines.size();
+  EXPECT_EQ(LineIndexes(Out("05032006_2.txt")), (Lines{"1", "2"}));  // a day's files by name
   EXPECT_TRUE(between.Messages.empty());
   EXPECT_FALSE(HasEventIn(between, "caption: Поиск и загрузка файлов за 06.03.2006. Ожидайте..."));
   EXPECT_FALSE(LoadUnderWay(state));

@@ -1,0 +1,30 @@
+#include "gui/controls.h"
+
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+namespace tarvik {
+
+bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+
+void SettingsGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  // Tab and Shift+Tab in an editor ask for the next or the previous cell's editor.
+  const bool next = hint == QAbstractItemDelegate::EditNextItem;
+  const bool previous = hint == QAbstractItemDelegate::EditPreviousItem;
+  QTableWidget::closeEditor(editor, next || previous ? QAbstractItemDelegate::NoHint : hint);
+  if (next || previous) focusNextPrevChild(next);
+}
+
+void FlatButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QStyleOptionButton button;
+  initStyleOption(&button);
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+  QStylePainter(this).drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+}
+
+}  // namespace tarvik
