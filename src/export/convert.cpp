@@ -78,9 +78,12 @@ Status LockOutputFile(OutputSink& sink, const std::string& path, const RunState&
     *waited = true;
     ui.ProcessPendingEvents();
     if (limit >= 0 && std::chrono::steady_clock::now() >= giveUpAt) gaveUp = true;
-    return !gaveUp;
+    return !gaveUp && !state.StopRequested;
   });
   if (gaveUp) return Status::Error(Status::Kind::kRefused, GaveUpWaitingText(path, limit));
+  // Stopped while waiting (the window is being closed): no error to show; the run writes
+  // nothing, as it stops before its first record.
+  if (state.StopRequested) return Status::Ok();
   return locked;
 }
 

@@ -94,6 +94,26 @@ TEST_F(OutputLockTest, RunWaitsForHolderAndSaysSo) {
   EXPECT_EQ(state.Counting.LineCounter, 4);
 }
 
+// Closing the window while its run waits for another run's file: the wait ends at once,
+// nothing is written and no error is shown.
+TEST_F(OutputLockTest, StopEndsTheWait) {
+  std::unique_ptr<OutputSink> holder;
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &holder).ok());
+  ASSERT_TRUE(holder->LockExclusive([] { return false; }).ok());
+
+  RunState state;
+  Prepare(state, FileSystemOutput(), dir.Prefix());
+  testing::LoadBuffer(state.Decoding, testing::HeadOnlyRecords(3));
+  HookUi ui;
+  ui.onEvents = [&] { state.StopRequested = true; };
+  EXPECT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(ui.PendingEventCalls, 1);  // one call while waiting, none for records
+  EXPECT_EQ(dir.Read("05032006_1.txt"), "");
+  EXPECT_EQ(state.Counting.LineCounter, 1);
+  EXPECT_TRUE(ui.Errors.empty());
+  ASSERT_TRUE(holder->Close().ok());
+}
+
 // The size taken before the wait would be stale: a cut-back after a refused write would
 // then cut off the other run's lines, or leave a partial line of its own.
 TEST_F(OutputLockTest, SizeIsReadAgainAfterTheWait) {
