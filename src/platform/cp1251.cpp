@@ -76,7 +76,10 @@ std::string Utf8ToCp1251(std::string_view utf8) {
       }
       cp = (cp << 6) | (c & 0x3F);
     }
-    if (!good) {
+    // An overlong form (C0 AF for "/") or a surrogate is no character: taking it as the
+    // character it spells would let a malformed text turn into a folder separator.
+    constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (!good || cp < kLeast[extra] || (cp >= 0xD800 && cp <= 0xDFFF)) {
       out += '?';
       ++i;
       continue;

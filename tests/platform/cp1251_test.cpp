@@ -75,6 +75,10 @@ TEST(Cp1251Test, WhatTheCodePageLacksBecomesAQuestionMark) {
       {"a lead byte cut off by the end", "a\xD0", "a?"},
       {"a lead byte before ASCII", "\xD0" "A", "?A"},
       {"a lone continuation byte", "\x80" "b", "?b"},
+      // an overlong "/" once became a folder separator
+      {"an overlong two-byte slash", "a\xC0\xAF" "b", "a??b"},
+      {"an overlong three-byte A", "\xE0\x81\x81", "???"},
+      {"a surrogate", "\xED\xA0\x80", "???"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
