@@ -1,11 +1,13 @@
-// The portable part of output_file.h: the output writer and the files held in memory. The
-// system's own files and standard output are in output_file_posix.cpp and
-// output_file_windows.cpp.
+// The portable part of output_file.h: the output writer, the files held in memory and the
+// standard output sink. The system's own files, and the writes to standard output, are in
+// output_file_posix.cpp and output_file_windows.cpp.
 #include "platform/output_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/system_sink.h"
 
 namespace tarvik {
 namespace {
@@ -47,7 +49,20 @@ class MemorySink : public OutputSink {
   size_t initialSize_;
 };
 
+// Written as it stands (no line-end translation), never cut back, never closed.
+class StandardOutput : public OutputSink {
+ public:
+  Status Write(const char* data, size_t size, size_t* written) override {
+    return WriteToStandardOutput(data, size, written);
+  }
+  Status Truncate(int64_t) override { return Status::FromErrno(kStandardOutputName, ESPIPE); }
+  int64_t InitialSize() const override { return 0; }
+  Status Close() override { return Status::Ok(); }
+};
+
 }  // namespace
+
+std::unique_ptr<OutputSink> StandardOutputSink() { return std::make_unique<StandardOutput>(); }
 
 Status MemoryOutput::OpenForAppend(const std::string& path, std::unique_ptr<OutputSink>* sink) {
   if (FailOpen) return Status::FromErrno(path, ENOENT);

@@ -1,7 +1,7 @@
 // Output text files: opened for appending (created when missing, never replaced), written
 // through a buffer, and never left ending in a partial line. The portable parts (the writer,
-// files in memory) live in output_file.cpp; the system's files and standard output in
-// output_file_posix.cpp and output_file_windows.cpp.
+// files in memory, the standard output sink) live in output_file.cpp; the system's files and
+// the writes to standard output in output_file_posix.cpp and output_file_windows.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// The POSIX side of output_file.h: output files through descriptors, and standard output.
+// The POSIX side of output_file.h: output files through descriptors, and the writes to
+// standard output.
 #ifndef _WIN32
 
 #include <fcntl.h>
@@ -104,19 +105,11 @@ class PosixOutput : public OutputOpener {
   }
 };
 
-class StandardOutput : public OutputSink {
- public:
-  Status Write(const char* data, size_t size, size_t* written) override {
-    return WriteToDescriptor(STDOUT_FILENO, kStandardOutputName, data, size, written);
-  }
-  Status Truncate(int64_t) override { return Status::FromErrno(kStandardOutputName, ESPIPE); }
-  int64_t InitialSize() const override { return 0; }
-  Status Close() override { return Status::Ok(); }
-};
-
 }  // namespace
 
-std::unique_ptr<OutputSink> StandardOutputSink() { return std::make_unique<StandardOutput>(); }
+Status WriteToStandardOutput(const char* data, size_t size, size_t* written) {
+  return WriteToDescriptor(STDOUT_FILENO, kStandardOutputName, data, size, written);
+}
 
 OutputOpener& FileSystemOutput() {
   static PosixOutput output;

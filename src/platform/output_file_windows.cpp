@@ -1,4 +1,5 @@
-// The Windows side of output_file.h: output files through handles, and standard output.
+// The Windows side of output_file.h: output files through handles, and the writes to
+// standard output.
 // Paths arrive as UTF-8, as every path of the run state is, and reach the system through
 // their wide form.
 #ifdef _WIN32
@@ -123,26 +124,18 @@ class WindowsOutput : public OutputOpener {
   }
 };
 
-class StandardOutput : public OutputSink {
- public:
-  Status Write(const char* data, size_t size, size_t* written) override {
-    const std::string what = kStandardOutputName;
-    return WriteAll(
-        data, size, written,
-        [&what](const char* at, size_t count, size_t* taken) {
-          return WriteSomeToHandle(::GetStdHandle(STD_OUTPUT_HANDLE), /*atEnd=*/false, what, at,
-                                   count, taken);
-        },
-        [&what] { return Status::FromErrno(what, ENOSPC); });
-  }
-  Status Truncate(int64_t) override { return Status::FromErrno(kStandardOutputName, ESPIPE); }
-  int64_t InitialSize() const override { return 0; }
-  Status Close() override { return Status::Ok(); }
-};
-
 }  // namespace
 
-std::unique_ptr<OutputSink> StandardOutputSink() { return std::make_unique<StandardOutput>(); }
+Status WriteToStandardOutput(const char* data, size_t size, size_t* written) {
+  const std::string what = kStandardOutputName;
+  return WriteAll(
+      data, size, written,
+      [&what](const char* at, size_t count, size_t* taken) {
+        return WriteSomeToHandle(::GetStdHandle(STD_OUTPUT_HANDLE), /*atEnd=*/false, what, at,
+                                 count, taken);
+      },
+      [&what] { return Status::FromErrno(what, ENOSPC); });
+}
 
 OutputOpener& FileSystemOutput() {
   static WindowsOutput output;

@@ -1,6 +1,6 @@
-// What the POSIX and Windows sides of output_file.h share: the one write loop of the sinks that
-// write through the operating system (output files and standard output), and the name that
-// standard output's errors carry. Used inside src/platform only.
+// What the parts of output_file.h share: the one write loop of the sinks that write through
+// the operating system (output files and standard output), and the writes to standard
+// output that each system's side provides. Used inside src/platform only.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,10 @@
 namespace tarvik {
 
 inline constexpr char kStandardOutputName[] = "standard output";
+
+// Hands `size` bytes to this process's standard output as WriteAll does; errors name
+// kStandardOutputName. Each system's side of output_file.h defines it.
+Status WriteToStandardOutput(const char* data, size_t size, size_t* written);
 
 // Offers the bytes not yet taken to `writeSome` until all `size` bytes are taken, and returns
 // its first error; `*written` is how many were taken, also on error. `writeSome(data, size,
