@@ -8,17 +8,28 @@ ConsoleUi::ConsoleUi(std::FILE* out, bool terminal, Date start, int days,
                      std::optional<std::string> file)
     : out_(out), terminal_(terminal), start_(start), days_(days), file_(std::move(file)) {}
 
+ConsoleUi::~ConsoleUi() { Flush(); }
+
 void ConsoleUi::PrintBox(std::string_view text) {
   ++boxes_;
-  if (statusShown_) std::fputs("\r\033[K", out_);
-  std::string lines(text);
-  for (char& c : lines)
-    if (c == '\r') c = '\n';
-  lines += '\n';
-  std::fwrite(lines.data(), 1, lines.size(), out_);
+  PrintLine(text);
+}
+
+void ConsoleUi::PrintLine(std::string_view text) {
+  if (gone_) return;
+  if (statusShown_) held_ += "\r\033[K";
+  const size_t start = held_.size();
+  held_ += text;
+  for (size_t i = start; i < held_.size(); ++i)
+    if (held_[i] == '\r') held_[i] = '\n';
+  held_ += '\n';
   // The status line comes back below the box.
-  if (statusShown_) DrawStatus();
-  std::fflush(out_);
+  if (statusShown_) AppendStatus();
+  if (held_.size() >= kFlushBytes) {
+    Flush();
+  } else if (terminal_) {
+    FlushIfDue();
+  }
 }
 
 void ConsoleUi::ShowMessage(std::string_view text) { PrintBox(text); }
@@ -28,7 +39,8 @@ void ConsoleUi::ShowError(std::string_view text) { PrintBox(text); }
 void ConsoleUi::SetCaption(std::string_view text) {
   if (!terminal_) return;
   caption_ = text;
-  DrawStatus();
+  AppendStatus();
+  Flush();
 }
 
 void ConsoleUi::SetProgressMin(int64_t value) {
@@ -39,7 +51,10 @@ void ConsoleUi::SetProgressMin(int64_t value) {
 void ConsoleUi::SetProgressMax(int64_t value) {
   if (!terminal_) return;
   progressMax_ = value;
-  if (Percent() != drawnPercent_) DrawStatus();
+  if (Percent() != drawnPercent_) {
+    AppendStatus();
+    Flush();
+  }
 }
 
 void ConsoleUi::SetProgressPosition(int64_t value) {
@@ -47,7 +62,10 @@ void ConsoleUi::SetProgressPosition(int64_t value) {
   // a write.
   if (!terminal_) return;
   progress_ = value;
-  if (Percent() != drawnPercent_) DrawStatus();
+  if (Percent() != drawnPercent_) {
+    AppendStatus();
+    Flush();
+  }
 }
 
 int ConsoleUi::Percent() const {
@@ -58,14 +76,39 @@ int ConsoleUi::Percent() const {
   return static_cast<int>(done * 100 / range);
 }
 
-void ConsoleUi::DrawStatus() {
+void ConsoleUi::AppendStatus() {
   drawnPercent_ = Percent();
-  std::string line = "\r" + caption_;
-  if (drawnPercent_ >= 0) line += ' ' + std::to_string(drawnPercent_) + '%';
-  line += "\033[K";
-  std::fwrite(line.data(), 1, line.size(), out_);
-  std::fflush(out_);
   statusShown_ = true;
+  if (gone_) return;
+  held_ += '\r';
+  held_ += caption_;
+  if (drawnPercent_ >= 0) {
+    held_ += ' ';
+    held_ += std::to_string(drawnPercent_);
+    held_ += '%';
+  }
+  held_ += "\033[K";
+}
+
+void ConsoleUi::Flush() {
+  clockCheckCountdown_ = 0;
+  if (held_.empty()) return;
+  if (!gone_) {
+    const size_t written = std::fwrite(held_.data(), 1, held_.size(), out_);
+    if (written != held_.size() || std::fflush(out_) != 0) gone_ = true;
+  }
+  held_.clear();
+  if (terminal_) lastFlush_ = std::chrono::steady_clock::now();
+}
+
+void ConsoleUi::FlushIfDue() {
+  if (held_.empty()) {
+    clockCheckCountdown_ = 0;
+  } else if (std::chrono::steady_clock::now() - lastFlush_ >= kTerminalFlushInterval) {
+    Flush();
+  } else {
+    clockCheckCountdown_ = kCallsPerClockCheck;
+  }
 }
 
 std::optional<std::string> ConsoleUi::ChooseFile() {
@@ -77,10 +120,9 @@ std::optional<std::string> ConsoleUi::ChooseFile() {
 std::string ConsoleUi::ShortDateText(Date date) { return LocalShortDate(date); }
 
 void ConsoleUi::Finish() {
-  if (!statusShown_) return;
-  std::fputs("\n", out_);
-  std::fflush(out_);
+  if (statusShown_ && !gone_) held_ += '\n';
   statusShown_ = false;
+  Flush();
 }
 
 }  // namespace tarvik::cli

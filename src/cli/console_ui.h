@@ -1,8 +1,18 @@
 // ConsoleUi: the Ui of tarvik-cli. Nothing waits for a person: every message box and error
 // box becomes lines on standard error, in the order the boxes would appear. Captions and
 // progress are a status line, drawn only when standard error is a terminal.
+//
+// The lines are gathered and written together, since a damaged file can raise a box per
+// record: when kFlushBytes are held, when the run is about to wait or has closed an output
+// file (FlushMessages), and at the end (Finish). On a terminal they are also written when
+// kTerminalFlushInterval has passed, and the status line is written as soon as it changes,
+// so that a person watching sees the run move.
+//
+// A write that fails (the reader of a pipe has gone, the disk is full) means the stream is
+// gone: nothing more is written to it, and the run goes on as if the lines had been shown.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -14,14 +24,25 @@ namespace tarvik::cli {
 
 class ConsoleUi : public Ui {
  public:
+  static constexpr size_t kFlushBytes = 256 << 10;
+  static constexpr auto kTerminalFlushInterval = std::chrono::milliseconds(100);
+  // While lines wait on a terminal, the clock is read every kCallsPerClockCheck calls of
+  // ProcessPendingEvents (once per element and per record).
+  static constexpr int kCallsPerClockCheck = 4096;
+
   // `out` is where boxes and the status line go; `terminal` whether it is a terminal.
   // `start` and `days` answer the date picker and the days spinner; `file` is the answer of
   // the first open-file dialog (later ones are cancelled).
   ConsoleUi(std::FILE* out, bool terminal, Date start, int days,
             std::optional<std::string> file);
+  ~ConsoleUi() override;  // writes what is still held
+  ConsoleUi(const ConsoleUi&) = delete;
+  ConsoleUi& operator=(const ConsoleUi&) = delete;
 
-  // Nothing is pending on a console.
-  void ProcessPendingEvents() override {}
+  // Nothing is pending on a console; on a terminal, lines held too long are written.
+  void ProcessPendingEvents() override {
+    if (clockCheckCountdown_ > 0 && --clockCheckCountdown_ == 0) FlushIfDue();
+  }
   void ShowMessage(std::string_view text) override;
   void ShowError(std::string_view text) override;
   void SetCaption(std::string_view text) override;
@@ -34,17 +55,27 @@ class ConsoleUi : public Ui {
   int DayCount() override { return days_; }
   void SetDayCount(int days) override { days_ = days; }
   std::string ShortDateText(Date date) override;
+  void FlushMessages() override { Flush(); }
+
+  // A line of tarvik-cli's own (not a box of the run): printed in its place among the boxes,
+  // not counted by BoxesShown.
+  void PrintLine(std::string_view text);
 
   // Ends the status line, if one is drawn, so that the shell's prompt starts on a line of
-  // its own.
+  // its own, and writes everything held.
   void Finish();
 
   // Message boxes and error boxes shown so far.
   int BoxesShown() const { return boxes_; }
+  // False once a write to `out` has failed.
+  bool StreamWritable() const { return !gone_; }
 
  private:
   void PrintBox(std::string_view text);
-  void DrawStatus();
+  void AppendText(std::string_view text);
+  void AppendStatus();
+  void Flush();
+  void FlushIfDue();
   int Percent() const;
 
   std::FILE* out_;
@@ -53,6 +84,11 @@ class ConsoleUi : public Ui {
   int days_;
   std::optional<std::string> file_;
   int boxes_ = 0;
+
+  std::string held_;  // written to out_ at the next flush
+  bool gone_ = false;
+  std::chrono::steady_clock::time_point lastFlush_;
+  int clockCheckCountdown_ = 0;  // 0: no clock checks (nothing held, or no terminal)
 
   std::string caption_;
   bool statusShown_ = false;

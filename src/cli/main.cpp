@@ -30,6 +30,22 @@ enum ExitCode : int {
   kExitAttention = 3,
 };
 
+// Hands each run's figures to the report once the boxes shown so far are written, so that
+// where messages and report meet (2>&1) a file's messages stand before its report line.
+class ReportAfterMessages : public tarvik::ConversionObserver {
+ public:
+  ReportAfterMessages(tarvik::cli::ConsoleUi& ui, tarvik::ReportWriter& report)
+      : ui_(ui), report_(report) {}
+  void ConversionDone(const tarvik::ConversionStatistics& run) override {
+    ui_.FlushMessages();
+    report_.ConversionDone(run);
+  }
+
+ private:
+  tarvik::cli::ConsoleUi& ui_;
+  tarvik::ReportWriter& report_;
+};
+
 int Run(int argc, char** argv) {
   const std::vector<std::string> args = tarvik::ProgramArguments(argc, argv);
   tarvik::cli::CliOptions options;
@@ -58,6 +74,7 @@ int Run(int argc, char** argv) {
   // The report's file is opened before anything is converted, so a report that cannot be
   // written costs no run.
   std::unique_ptr<tarvik::ReportWriter> report;
+  std::unique_ptr<ReportAfterMessages> reportObserver;
   if (options.Report) {
     std::unique_ptr<tarvik::OutputSink> sink;
     if (*options.Report == "-") {
@@ -65,12 +82,13 @@ int Run(int argc, char** argv) {
     } else {
       tarvik::Status opened = tarvik::FileSystemOutput().OpenForAppend(*options.Report, &sink);
       if (!opened.ok()) {
-        std::fprintf(stderr, "tarvik-cli: %s\n", opened.message().c_str());
+        ui.PrintLine("tarvik-cli: " + opened.message());
         return kExitError;
       }
     }
     report = std::make_unique<tarvik::ReportWriter>(std::move(sink));
-    state.Seams.Observer = report.get();
+    reportObserver = std::make_unique<ReportAfterMessages>(ui, *report);
+    state.Seams.Observer = reportObserver.get();
   }
 
   tarvik::SettingsGrid grid;
@@ -91,7 +109,7 @@ int Run(int argc, char** argv) {
     state.Seams.Observer = nullptr;
     tarvik::Status written = report->Close();
     if (!written.ok()) {
-      std::fprintf(stderr, "tarvik-cli: the report: %s\n", written.message().c_str());
+      ui.PrintLine("tarvik-cli: the report: " + written.message());
       return kExitError;
     }
   }
@@ -103,7 +121,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tarvik::IgnoreFileSizeSignal();
+  tarvik::IgnoreWriteSignals();
 #ifdef _WIN32
   // Texts are UTF-8; the status line redraws itself with "\r" and the VT erase sequence.
   SetConsoleOutputCP(CP_UTF8);

@@ -74,6 +74,7 @@ Status LockOutputFile(OutputSink& sink, const std::string& path, const RunState&
     if (!*waited) {
       ui.SetCaption(WaitingForFileCaption(path));
       ui.ShowNote(WaitingNote(path, limit));
+      ui.FlushMessages();  // the boxes so far and the note are not held through the wait
     }
     *waited = true;
     ui.ProcessPendingEvents();
@@ -181,6 +182,9 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     ui.SetProgressPosition(0);
     ui.SetProgressMax(0);
   }
+  // The file's boxes are shown by the time its lines are in the file (and before its report
+  // line).
+  ui.FlushMessages();
   if (stats) {
     stats->LineFailed = lineFailed || failedAtClose;
     // A last record cut off by the end of the data leaves no bytes behind it; a stopped run

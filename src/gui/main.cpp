@@ -12,7 +12,7 @@
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
-  tarvik::IgnoreFileSizeSignal();
+  tarvik::IgnoreWriteSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvik"));
   QApplication::setApplicationVersion(QStringLiteral(TARVIK_VERSION_TEXT));

@@ -130,9 +130,11 @@ std::string SettingsTextFromPath(std::string_view path);
 // that no program reads cannot be opened for writing.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
-// Makes a process file-size limit (ulimit -f) refuse writes like a full disk instead of
-// ending the program, so a refused line is cut back and reported. Front ends call it first.
-void IgnoreFileSizeSignal();
+// Makes a process file-size limit (ulimit -f) refuse writes like a full disk, and a pipe
+// whose reader has gone (a log reader ended, `| head`) refuse them with an error, instead of
+// ending the program: a refused line is then cut back and reported, and lost messages do not
+// stop the run. Front ends call it first.
+void IgnoreWriteSignals();
 
 // The folder of a file's path, with its final separator ("" for a bare name).
 std::string FolderOf(std::string_view path);

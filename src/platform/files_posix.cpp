@@ -164,7 +164,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   return f;
 }
 
-void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+void IgnoreWriteSignals() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace tarvik
 

@@ -99,8 +99,8 @@ Status ReadOnlyFile::Open(const std::string& path, std::unique_ptr<ReadOnlyFile>
   return Status::Ok();
 }
 
-// Windows has no file-size signal: a refused write is an error of its own.
-void IgnoreFileSizeSignal() {}
+// Windows raises no signal for either: a refused write is an error of its own.
+void IgnoreWriteSignals() {}
 
 std::string ProgramFolder(const char* argv0) {
   std::wstring path(MAX_PATH, L'\0');

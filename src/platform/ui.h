@@ -36,6 +36,12 @@ class Ui {
   // outside a batch) and the AMA file ("" when none). The window shows neither.
   virtual void SetMessageContext(std::optional<Date> /*day*/, std::string_view /*file*/) {}
 
+  // Shows now what a front end holds back of the boxes so far, to write several at once
+  // (the console's lines on standard error). The core calls it before a run waits for a file
+  // that another run holds and when a run has closed its output file; a front end that shows
+  // every box as it comes has nothing to do.
+  virtual void FlushMessages() {}
+
   // The main window's caption, which serves as the status line.
   virtual void SetCaption(std::string_view text) = 0;
 
