@@ -260,7 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   const tarvik::ConversionStatistics& figures = full.statistics;
   TARVIK_FUZZ_CHECK(figures.RecordsWalked == walk.heads);
   TARVIK_FUZZ_CHECK(!figures.LineFailed);
-  TARVIK_FUZZ_CHECK(figures.UnknownElements.size() == walk.strays.size());
+  TARVIK_FUZZ_CHECK(figures.UnknownElementCount == static_cast<int64_t>(walk.strays.size()));
+  TARVIK_FUZZ_CHECK(figures.UnknownElements.size() ==
+                    std::min(walk.strays.size(), tarvik::kListedUnknownElements));
   for (size_t i = 0; i < walk.strays.size() && i < figures.UnknownElements.size(); ++i) {
     TARVIK_FUZZ_CHECK(figures.UnknownElements[i].RecordStart == walk.strays[i].RecordStart);
     TARVIK_FUZZ_CHECK(figures.UnknownElements[i].Position == walk.strays[i].Position);

@@ -163,10 +163,11 @@ Options:
   --settings PATH     the settings file to use instead of Sorvel.ini
   --report FILE       append a validation report to FILE ("-": standard output): one JSON
                       object a line for each AMA file converted, with its name and size,
-                      the output file, the records walked, the lines written, each
-                      identifier outside the element table (record start, position, byte),
-                      the records whose checksum did not match, the trailing bytes that
-                      gave no line, whether a line failed, and the error that ended it
+                      the output file, the records walked, the lines written, the first
+                      1,000 identifiers outside the element table (record start, position,
+                      byte) and the count of all of them, the records whose checksum did
+                      not match, the trailing bytes that gave no line, whether a line
+                      failed, and the error that ended it
   --wait SECONDS      how long to wait for an output file that another run is writing
                       (default 600; 0: not at all); then that output fails as one that
                       cannot be opened (exit status 1), the other run's lines untouched

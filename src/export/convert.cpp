@@ -157,7 +157,7 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     if (stats) {
       ++stats->RecordsWalked;
       if (d.CallRecord.Checksum.SumStatus == '1') ++stats->ChecksumMismatches;
-      if (unknown)
+      if (unknown && ++stats->UnknownElementCount <= int64_t{kListedUnknownElements})
         stats->UnknownElements.push_back({d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)});
     }
     if (!WriteExportLine(state, OutputFile, ui)) {

@@ -88,7 +88,8 @@ std::string ReportLine(const ConversionStatistics& run) {
             ",\"position\":" + std::to_string(e.Position) + ",\"id\":" + std::to_string(e.Id) +
             "}";
   }
-  line += "],\"checksum_mismatches\":" + std::to_string(run.ChecksumMismatches);
+  line += "],\"unknown_element_count\":" + std::to_string(run.UnknownElementCount);
+  line += ",\"checksum_mismatches\":" + std::to_string(run.ChecksumMismatches);
   line += ",\"trailing_bytes\":" + std::to_string(run.TrailingBytes);
   line += run.LineFailed ? ",\"line_failed\":true" : ",\"line_failed\":false";
   line += ",\"error\":";

@@ -2,7 +2,9 @@
 // file converted, with the figures of its conversion run:
 //   {"file":"/ama/a.ama","size":1234,"output":"/out/05032006_1.txt","records":10,
 //    "lines":10,"unknown_elements":[{"record_start":96,"position":113,"id":99}],
-//    "checksum_mismatches":1,"trailing_bytes":5,"line_failed":false,"error":null}
+//    "unknown_element_count":1,"checksum_mismatches":1,"trailing_bytes":5,
+//    "line_failed":false,"error":null}
+// "unknown_elements" lists the first kListedUnknownElements of them, the count is of all.
 // "error" is the text of an output file that could not be opened or closed, else null. A
 // file that a load found but did not convert (it could not be read, or it is too big) has a
 // line too: "output" null, no records, and the reason in "error". A file not converted

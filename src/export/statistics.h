@@ -2,6 +2,7 @@
 // the validation report. Nothing is gathered unless an observer asks for it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,13 +16,19 @@ struct UnknownElement {
   uint8_t Id = 0;           // the byte itself
 };
 
+// The unknown identifiers listed one by one in a run's figures; the rest are only counted,
+// so that the figures of a badly damaged file stay small (random bytes give one every 30
+// bytes or so).
+inline constexpr size_t kListedUnknownElements = 1000;
+
 struct ConversionStatistics {
   std::string SourcePath;     // the AMA file in DataBuffer, as the load named it (UTF-8)
   int64_t SourceSize = 0;     // DataSize
   std::string OutputPath;     // the output file the run appended to
   int64_t RecordsWalked = 0;  // record heads decoded
   int64_t LinesWritten = 0;   // lines whole in the output file
-  std::vector<UnknownElement> UnknownElements;
+  std::vector<UnknownElement> UnknownElements;  // the first kListedUnknownElements
+  int64_t UnknownElementCount = 0;              // all of them
   int64_t ChecksumMismatches = 0;  // records whose element 116 sum did not match
   int64_t TrailingBytes = 0;       // bytes after the last record, too few for a head
   bool LineFailed = false;         // the output refused a line

@@ -79,7 +79,7 @@ TEST_F(ReportCliTest, FiguresOfAGeneratedFileWithKnownDamage) {
       ",\"records\":8,\"lines\":8,\"unknown_elements\":[{\"record_start\":" +
       std::to_string(damaged.lastRecordStart) + ",\"position\":" +
       std::to_string(damaged.unknownAt) +
-      ",\"id\":99}],\"checksum_mismatches\":2,\"trailing_bytes\":5,\"line_failed\":false,"
+      ",\"id\":99}],\"unknown_element_count\":1,\"checksum_mismatches\":2,\"trailing_bytes\":5,\"line_failed\":false,"
       "\"error\":null}\n";
 
   testing::ProgramRun toFile = Run({"--file", path, "--report", dir.Prefix() + "report.jsonl"});
@@ -117,7 +117,7 @@ TEST_F(ReportCliTest, BatchGivesOneLinePerFile) {
       << lines[0];
   EXPECT_NE(lines[1].find("b20060305.ama\",\"size\":0,"), std::string::npos) << lines[1];
   EXPECT_NE(lines[1].find(",\"records\":0,\"lines\":0,\"unknown_elements\":[],"
-                          "\"checksum_mismatches\":0,\"trailing_bytes\":0,"),
+                          "\"unknown_element_count\":0,\"checksum_mismatches\":0,\"trailing_bytes\":0,"),
             std::string::npos)
       << lines[1];
   // The folder: the system's error, which names it.

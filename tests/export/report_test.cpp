@@ -76,6 +76,7 @@ TEST_F(ReportTest, DamagedFileGivesItsKnownFigures) {
   EXPECT_EQ(run.UnknownElements[0].RecordStart, 40);
   EXPECT_EQ(run.UnknownElements[0].Position, 56);
   EXPECT_EQ(run.UnknownElements[0].Id, 99);
+  EXPECT_EQ(run.UnknownElementCount, 1);
   EXPECT_EQ(run.ChecksumMismatches, 1);
   EXPECT_EQ(run.TrailingBytes, 5);
   EXPECT_FALSE(run.LineFailed);
@@ -108,6 +109,33 @@ TEST_F(ReportTest, RecordCutOffByTheEndLeavesNoTrailingBytes) {
   ASSERT_EQ(observer.Runs.size(), 1u);
   EXPECT_EQ(observer.Runs[0].RecordsWalked, 1);
   EXPECT_EQ(observer.Runs[0].TrailingBytes, 0);
+}
+
+// Random bytes hold an unknown identifier every 30 bytes or so: listing them all made the
+// figures of a large damaged file several times its size. The first ones are listed, all
+// are counted.
+TEST_F(ReportTest, ListsTheFirstUnknownIdentifiersAndCountsAll) {
+  // Heads whose first byte is 255: where the record before one expects an identifier it
+  // finds 255, and the next head is read from that byte, so every record but the last ends
+  // in an unknown identifier.
+  constexpr size_t kUnknown = kListedUnknownElements + 5;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i <= kUnknown; ++i) {
+    const uint8_t head[16] = {0xFF, 0x00, 0x10, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), head, head + 16);
+  }
+  Load(bytes, "ama/random.ama");
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  ASSERT_EQ(observer.Runs.size(), 1u);
+  const ConversionStatistics& run = observer.Runs[0];
+  EXPECT_EQ(run.RecordsWalked, static_cast<int64_t>(kUnknown + 1));
+  EXPECT_EQ(run.UnknownElementCount, static_cast<int64_t>(kUnknown));
+  EXPECT_EQ(ui.Messages.size(), kUnknown);  // every one still has its box
+  ASSERT_EQ(run.UnknownElements.size(), kListedUnknownElements);
+  const UnknownElement& last = run.UnknownElements.back();
+  EXPECT_EQ(last.RecordStart, 16 * int64_t{kListedUnknownElements - 1});
+  EXPECT_EQ(last.Position, 16 * int64_t{kListedUnknownElements});
+  EXPECT_EQ(last.Id, 0xFF);
 }
 
 // A refused write and an output that cannot be opened are reported too, not dropped. Lines
@@ -153,13 +181,14 @@ TEST(ReportLineTest, WritesEveryFigureAsJson) {
   run.RecordsWalked = 3;
   run.LinesWritten = 3;
   run.UnknownElements = {{40, 56, 99}, {70, 71, 0}};
+  run.UnknownElementCount = 1234;  // more than listed
   run.ChecksumMismatches = 1;
   run.TrailingBytes = 5;
   EXPECT_EQ(ReportLine(run),
             "{\"file\":\"/ama/a.ama\",\"size\":61,\"output\":\"/out/05032006_1.txt\","
             "\"records\":3,\"lines\":3,\"unknown_elements\":[{\"record_start\":40,"
             "\"position\":56,\"id\":99},{\"record_start\":70,\"position\":71,\"id\":0}],"
-            "\"checksum_mismatches\":1,\"trailing_bytes\":5,\"line_failed\":false,"
+            "\"unknown_element_count\":1234,\"checksum_mismatches\":1,\"trailing_bytes\":5,\"line_failed\":false,"
             "\"error\":null}\n");
 }
 
