@@ -23,15 +23,29 @@ std::string DayText(Date day) {
   return text;
 }
 
-// Creates DestDir + "error.txt" afresh with the one line of a day without files.
-Status WriteErrorFile(RunState& state, const std::string& shortDate) {
+// Creates DestDir + "error.txt" afresh with the one line of a day without files, holding the
+// output lock meanwhile, so that runs for other days at once leave one run's line. When this
+// load's own lines went into that very file ("-n error"), the line is appended instead: the
+// file is not made afresh over them.
+Status WriteErrorFile(RunState& state, Ui& ui, const std::string& shortDate) {
+  const std::string path = state.Settings.DestDir + "error.txt";
   std::unique_ptr<OutputSink> sink;
-  Status s = state.Seams.Output->OpenForAppend(state.Settings.DestDir + "error.txt", &sink);
+  Status s = state.Seams.Output->OpenForAppend(path, &sink);
   if (!s.ok()) return s;
-  s = sink->Truncate(0);
-  std::string line = Utf8ToCp1251(NotFoundLine(shortDate)) + "\r\n";
-  size_t written = 0;
-  if (s.ok()) s = sink->Write(line.data(), line.size(), &written);
+  bool waited = false;
+  s = LockOutputFile(*sink, path, state, ui, &waited);
+  // The load's output name is settled by each of its runs; LineCounter above 1 means one
+  // of them wrote lines.
+  const bool holdsLoadsLines = state.Counting.LineCounter > 1 && OutputPath(state) == path;
+  const int64_t start = holdsLoadsLines ? sink->InitialSize() : 0;
+  if (s.ok() && !holdsLoadsLines) s = sink->Truncate(0);
+  if (s.ok()) {
+    const std::string line = Utf8ToCp1251(NotFoundLine(shortDate)) + "\r\n";
+    size_t written = 0;
+    s = sink->Write(line.data(), line.size(), &written);
+    // No part of a line is left behind (best effort: the disk may refuse this too).
+    if (!s.ok() && written > 0) sink->Truncate(start);
+  }
   Status closed = sink->Close();
   return s.ok() ? closed : s;
 }
@@ -111,7 +125,7 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
   if (state.StopRequested) return Status::Ok();
   if (foundBytes == 0) {
     if (state.Switches.ErrorFileMode) {
-      Status s = WriteErrorFile(state, shortDate);
+      Status s = WriteErrorFile(state, ui, shortDate);
       if (!s.ok()) return s;
       result->ErrorFileWritten = true;
     } else {

@@ -160,6 +160,37 @@ TEST_F(BatchLoadTest, DaysWithoutFilesGoToErrorFile) {
   EXPECT_EQ(Out("error.txt"), "files for 06.03.2006 are not found\r\n");
 }
 
+// With "-n error" the load's lines go into error.txt itself; a later day without files used
+// to make it afresh and lose them. Only a file without the load's lines is made afresh.
+TEST_F(BatchLoadTest, ErrorFileNamedOutputKeepsTheLoadsLines) {
+  state.Switches.ErrorFileMode = true;
+  state.Switches.FixedNameMode = true;
+  state.Switches.FixedName = "error";
+  struct Case {
+    const char* name;
+    std::string dayWithFiles;
+    Lines error;  // error.txt afterwards, by the first field of each line
+  };
+  const Case cases[] = {
+      {"files, then none: the note after the lines", "x20060305.ama",
+       {"an earlier run's note", "1", "2", "files for 06.03.2006 are not found"}},
+      {"none, then files: a fresh note, the lines after it", "x20060306.ama",
+       {"files for 05.03.2006 are not found", "1", "2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir.path() / "ama");
+    Ama(c.dayWithFiles, HeadOnlyRecords(2));
+    dir.Write("out/error.txt", "an earlier run's note\r\n");
+    ui.Days = 2;
+    LoadResult result = AmaLoadAll(state, ui);
+    EXPECT_TRUE(result.Error.ok()) << result.Error.message();
+    EXPECT_TRUE(result.ErrorFileWritten);
+    EXPECT_EQ(result.LinesWritten, 2);
+    EXPECT_EQ(LineIndexes(Out("error.txt")), c.error);
+  }
+}
+
 TEST_F(BatchLoadTest, EmptyFiles) {
   // Only an empty file: the day has no data.
   Ama("a20060305.ama", "");

@@ -8,12 +8,15 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "export/convert.h"
 #include "export/run_state.h"
+#include "load/batch_load.h"
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/ama_records.h"
@@ -112,6 +115,41 @@ TEST_F(OutputLockTest, StopEndsTheWait) {
   EXPECT_EQ(state.Counting.LineCounter, 1);
   EXPECT_TRUE(ui.Errors.empty());
   ASSERT_TRUE(holder->Close().ok());
+}
+
+// Runs for other days without files used to make error.txt afresh and write their line at
+// once, so two of them could leave both lines. The note waits for the file like an output.
+TEST_F(OutputLockTest, ErrorFileWaitsForHolder) {
+  const std::string errorPath = dir.Prefix() + "error.txt";
+  std::unique_ptr<OutputSink> holderSink;
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(errorPath, &holderSink).ok());
+  ASSERT_TRUE(holderSink
+                  ->LockExclusive([] {
+                    ADD_FAILURE() << "nobody else holds the file";
+                    return false;
+                  })
+                  .ok());
+  auto holder = std::make_unique<OutputWriter>(std::move(holderSink));
+
+  RunState state;
+  Prepare(state, FileSystemOutput(), dir.Prefix());
+  std::filesystem::create_directory(dir.path() / "ama");  // no files for the day
+  state.Settings.AmaDir = dir.Prefix() + "ama/";
+  state.Switches.ErrorFileMode = true;
+  HookUi ui;
+  ui.onEvents = [&] {
+    if (!holder) return;
+    holder->Put("files for 04.03.2006 are not found");
+    ASSERT_TRUE(holder->EndLine().ok());
+    ASSERT_TRUE(holder->Close().ok());
+    holder.reset();
+  };
+  const LoadResult result = AmaLoadAll(state, ui);
+  EXPECT_TRUE(result.Error.ok()) << result.Error.message();
+  EXPECT_TRUE(result.ErrorFileWritten);
+  EXPECT_EQ(std::count(ui.Captions.begin(), ui.Captions.end(), WaitingForFileCaption(errorPath)),
+            1);
+  EXPECT_EQ(dir.Read("error.txt"), "files for 05.03.2006 are not found\r\n");
 }
 
 // The size taken before the wait would be stale: a cut-back after a refused write would
