@@ -187,13 +187,15 @@ Options:
 
 Messages go to standard error, each after "tarvik-cli:" and the day and the AMA file it is
 about. When it is a terminal (and TERM is not "dumb"), a status line shows what is being
-done and the progress; otherwise only the messages are printed.
+done and the progress; otherwise only the messages are printed. A reader of them that goes
+away (a closed pipe) does not stop the run.
 
 Exit status:
   0  everything was converted and there was nothing to report
   1  an error ended the run: an output file, error.txt, the ledger or the days done could
      not be written (or another run held one for longer than --wait), the file of --file
-     could not be read, or the settings file could neither be read nor written
+     could not be read, the settings file could neither be read nor written, or the
+     report could not be written
   2  usage error (unknown option or argument, malformed --date, --days or --wait)
   3  the run finished but needs attention: a message was printed (a day without files,
      an identifier outside the element table, a size mismatch, a line that could not be

@@ -94,8 +94,9 @@ void ConsoleUi::Flush() {
   clockCheckCountdown_ = 0;
   if (held_.empty()) return;
   if (!gone_) {
+    // An unbuffered stream may report a refused write only by its error flag.
     const size_t written = std::fwrite(held_.data(), 1, held_.size(), out_);
-    if (written != held_.size() || std::fflush(out_) != 0) gone_ = true;
+    if (written != held_.size() || std::fflush(out_) != 0 || std::ferror(out_)) gone_ = true;
   }
   held_.clear();
   if (terminal_) lastFlush_ = std::chrono::steady_clock::now();

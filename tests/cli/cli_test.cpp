@@ -3,6 +3,7 @@
 // printed and the files it left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -132,6 +133,47 @@ TEST_F(CliTest, DayWithoutFilesNeedsAttention) {
   ProgramRun boxed = Run({"-x"});
   EXPECT_EQ(boxed.exitCode, 3);
   EXPECT_EQ(boxed.err, "Файлы за " + Short(yesterday) + " не найдены!\n");  // UTF-8
+}
+
+// A scheduler starting runs for other days at once: each run makes error.txt afresh under
+// the output lock, so the file holds one run's one line. Without the lock two of them could
+// leave two lines when one truncated the file between another's truncation and its write;
+// how often depends on the file system's timing (OutputLockTest.ErrorFileWaitsForHolder
+// shows the wait itself).
+TEST_F(CliTest, RunsAtOnceLeaveOneErrorLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the runs are started together by a POSIX shell";
+#else
+  // Eight runs started by one shell, as close together as it can; its status is 0 when
+  // every run ended with 3 (error.txt was written).
+  const std::string script =
+      "pids=; for day in 01 02 03 04 05 06 07 08; do"
+      "  \"$0\" \"$@\" --date 2006-03-$day & pids=\"$pids $!\"; done;"
+      "status=0; for pid in $pids; do wait $pid; [ $? = 3 ] || status=1; done; exit $status";
+  std::vector<std::string> notes;
+  for (int day = 1; day <= 8; ++day)
+    notes.push_back("files for " + Short(Date{2006, 3, day}) + " are not found\r\n");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove(dir.path() / "out" / "error.txt");
+    ProgramRun runs = RunProgram(
+        "/bin/sh", {"-c", script, TARVIK_CLI_PATH, "--settings", dir.Prefix() + "Sorvel.ini", "-e"},
+        Here());
+    EXPECT_EQ(runs.exitCode, 0) << runs.err;
+    const std::string error = Out("error.txt");
+    EXPECT_NE(std::find(notes.begin(), notes.end(), error), notes.end()) << error;
+  }
+#endif
+}
+
+// "-n error" makes the output error.txt itself: the note of a later day without files goes
+// behind the lines of the day before instead of making the file afresh over them.
+TEST_F(CliTest, OutputNamedErrorKeepsItsLines) {
+  Ama("a20060305.ama", HeadOnlyRecords(2));
+  ProgramRun run = Run({"-n", "error", "-e", "--date", "2006-03-05", "--days", "2"});
+  EXPECT_EQ(run.exitCode, 3) << run.err;
+  EXPECT_EQ(LineIndexes(Out("error.txt")),
+            (Lines{"1", "2", "files for " + Short(Date{2006, 3, 6}) + " are not found"}));
 }
 
 TEST_F(CliTest, DateAndDaysAcrossMonthEnd) {

@@ -92,8 +92,14 @@ ProgramRun RunCommandLine(const std::string& program, const std::string& argumen
 }
 
 #else
-
 namespace {
+
+// The write system calls that process `pid` made ("syscw" of /proc/PID/io), or -1.
+int64_t WriteCalls(pid_t pid) {
+  const std::string io = ReadFileText("/proc/" + std::to_string(pid) + "/io");
+  const size_t at = io.find("syscw: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
 
 // The environment of a run in the C locale: the sanitizers' options pass, nothing else.
 std::vector<std::string> CLocaleEnvironment() {
@@ -181,6 +187,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     ::close(master);
   }
   if (spawned == 0) {
+    // The write count is read while the ended program is not yet reaped: its /proc entry
+    // goes with it.
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) == 0)
+      run.writeCalls = WriteCalls(pid);
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -17,6 +17,8 @@ struct ProgramRun {
   int exitCode = -1;  // -1 when it could not be started; 128 + signal when killed
   std::string out;    // standard output; on Windows its CR LF line ends read as LF
   std::string err;    // standard error, likewise
+  // The write system calls of the run, to every file, as Linux counts them (-1 elsewhere).
+  int64_t writeCalls = -1;
 };
 
 struct ProgramOptions {
