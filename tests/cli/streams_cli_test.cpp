@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ama_records.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -31,17 +32,6 @@ constexpr bool kWindows = true;
 #else
 constexpr bool kWindows = false;
 #endif
-
-// `count` bare record heads whose first byte is 255. Where a record expects an element
-// identifier it finds the next head's 255, which is none: every record but the last raises
-// the unknown element box, and decoding goes on with the head read from that byte.
-std::string UnknownAfterEveryHead(int count) {
-  static const char kHead[16] = {'\xFF', 0, 0x10, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-  std::string bytes;
-  bytes.reserve(16 * static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) bytes.append(kHead, sizeof kHead);
-  return bytes;
-}
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -77,7 +67,7 @@ TEST_F(StreamsCliTest, ReaderThatGoesAwayStopsNothing) {
 #else
   // Three files of 4,000 boxes each: far more text than a pipe holds.
   for (const char* name : {"a20060305.ama", "b20060305.ama", "c20060305.ama"})
-    dir.Write(std::string("ama/") + name, UnknownAfterEveryHead(4001));
+    dir.Write(std::string("ama/") + name, testing::UnknownAfterEveryHead(4001));
   const std::string output = dir.Prefix() + "out/05032006_1.txt";
   testing::ProgramRun whole = Run({"--date", "2006-03-05"});
   ASSERT_EQ(whole.exitCode, 3);
@@ -141,7 +131,7 @@ TEST_F(StreamsCliTest, MessagesOfRandomBytesTakeFewWrites) {
 TEST_F(StreamsCliTest, ReportOfAMillionUnknownIdentifiersStaysSmall) {
   if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "too slow under valgrind";
   constexpr int kUnknown = 1'000'000;
-  const std::string bytes = UnknownAfterEveryHead(kUnknown + 1);
+  const std::string bytes = testing::UnknownAfterEveryHead(kUnknown + 1);
   const std::string path = dir.Write("damaged.ama", bytes);
   // The peak as GNU time gives it, of the program alone. (wait4's figure for a program that
   // this process starts holds this process's own peak: posix_spawn shares the caller's

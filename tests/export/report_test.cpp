@@ -115,15 +115,9 @@ TEST_F(ReportTest, RecordCutOffByTheEndLeavesNoTrailingBytes) {
 // figures of a large damaged file several times its size. The first ones are listed, all
 // are counted.
 TEST_F(ReportTest, ListsTheFirstUnknownIdentifiersAndCountsAll) {
-  // Heads whose first byte is 255: where the record before one expects an identifier it
-  // finds 255, and the next head is read from that byte, so every record but the last ends
-  // in an unknown identifier.
   constexpr size_t kUnknown = kListedUnknownElements + 5;
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i <= kUnknown; ++i) {
-    const uint8_t head[16] = {0xFF, 0x00, 0x10, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0};
-    bytes.insert(bytes.end(), head, head + 16);
-  }
+  const std::string records = testing::UnknownAfterEveryHead(static_cast<int>(kUnknown) + 1);
+  const std::vector<uint8_t> bytes(records.begin(), records.end());
   Load(bytes, "ama/random.ama");
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   ASSERT_EQ(observer.Runs.size(), 1u);

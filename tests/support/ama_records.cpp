@@ -38,4 +38,12 @@ std::string HeadOnlyRecords(int count, uint32_t first) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::string UnknownAfterEveryHead(int count) {
+  const std::vector<uint8_t> head = RecordBytes({.Type = 255});
+  std::string bytes;
+  bytes.reserve(head.size() * static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) bytes.append(head.begin(), head.end());
+  return bytes;
+}
+
 }  // namespace tarvik::testing

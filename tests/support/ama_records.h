@@ -34,4 +34,9 @@ std::vector<uint8_t> RecordBytes(const HeadFields& head, const std::vector<uint8
 // `count` head-only records with the indexes first, first + 1, ..., call id 1.
 std::string HeadOnlyRecords(int count, uint32_t first = 1);
 
+// `count` head-only records of type 255, which is no element identifier: where a record
+// expects one it finds the next head's 255, so every record but the last raises the unknown
+// element box, and the next head is read from that byte. The worst damage per byte.
+std::string UnknownAfterEveryHead(int count);
+
 }  // namespace tarvik::testing
