@@ -31,10 +31,15 @@ std::string QuoteArgument(const std::string& arg) {
   return "\"" + arg + "\"";
 }
 
-std::string WithLfLineEnds(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-    text.erase(at, 1);
-  return text;
+// In one pass: erasing each CR in place took minutes for the 40 MB of messages of a
+// badly damaged file.
+std::string WithLfLineEnds(const std::string& text) {
+  std::string lf;
+  lf.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') lf += text[i];
+  }
+  return lf;
 }
 
 }  // namespace
