@@ -34,6 +34,8 @@ Status WriteErrorFile(RunState& state, Ui& ui, const std::string& shortDate) {
   if (!s.ok()) return s;
   bool waited = false;
   s = LockOutputFile(*sink, path, state, ui, &waited);
+  // Stopped while waiting (the window is being closed): the other run keeps the file.
+  if (s.ok() && state.StopRequested) return sink->Close();
   // The load's output name is settled by each of its runs; LineCounter above 1 means one
   // of them wrote lines.
   const bool holdsLoadsLines = state.Counting.LineCounter > 1 && OutputPath(state) == path;
@@ -127,7 +129,7 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
     if (state.Switches.ErrorFileMode) {
       Status s = WriteErrorFile(state, ui, shortDate);
       if (!s.ok()) return s;
-      result->ErrorFileWritten = true;
+      result->ErrorFileWritten = !state.StopRequested;
     } else {
       ui.ShowMessage(NotFoundMessage(shortDate));
     }

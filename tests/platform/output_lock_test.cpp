@@ -150,6 +150,17 @@ TEST_F(OutputLockTest, ErrorFileWaitsForHolder) {
   EXPECT_EQ(std::count(ui.Captions.begin(), ui.Captions.end(), WaitingForFileCaption(errorPath)),
             1);
   EXPECT_EQ(dir.Read("error.txt"), "files for 05.03.2006 are not found\r\n");
+
+  // Stopped while it waits (the window closed): the holder's file is left as it is.
+  std::unique_ptr<OutputSink> again;
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(errorPath, &again).ok());
+  ASSERT_TRUE(again->LockExclusive([] { return false; }).ok());
+  ui.onEvents = [&] { state.StopRequested = true; };
+  ui.Start = Date{2006, 3, 7};
+  ui.Days = 1;
+  EXPECT_FALSE(AmaLoadAll(state, ui).ErrorFileWritten);
+  EXPECT_EQ(dir.Read("error.txt"), "files for 05.03.2006 are not found\r\n");
+  ASSERT_TRUE(again->Close().ok());
 }
 
 // The size taken before the wait would be stale: a cut-back after a refused write would
