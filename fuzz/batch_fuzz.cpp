@@ -7,7 +7,6 @@
 // exactly the files whose names match the day's mask ("*20060305*.ama", letter case aside;
 // "*.ama" with the switch) are converted, each once; the day without such files is reported
 // as not found; no other box is shown.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -41,10 +40,6 @@ bool IsDayFile(const std::string& name, bool allFiles) {
   return allFiles || n.substr(0, n.size() - 4).find("20060305") != std::string::npos;
 }
 
-std::filesystem::path ScratchFolder() {
-  return std::filesystem::path(ScratchBase()) / ("tarvik-batch-fuzz-" + std::to_string(::getpid()));
-}
-
 }  // namespace
 }  // namespace tarvik::fuzzing
 
@@ -52,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   using namespace tarvik;
   using namespace tarvik::fuzzing;
   if (size == 0) return 0;
-  static const std::filesystem::path scratch = ScratchFolder();
+  static const std::filesystem::path scratch = ScratchPath("tarvik-batch-fuzz");
 
   const bool allFiles = input[0] & 1;
   std::vector<std::string> names;

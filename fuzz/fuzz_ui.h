@@ -24,13 +24,17 @@ namespace tarvik::fuzzing {
     }                                                                                    \
   } while (0)
 
-// The folder for the files a target writes while it runs: TARVIK_FUZZ_SCRATCH (scripts/fuzz
-// makes one in memory and removes it afterwards), else /dev/shm or /tmp. In memory where it
-// can be, since a file replaced by a rename is written out to the disk at once on some file
-// systems, which would make each run wait for the disk.
-inline std::string ScratchBase() {
-  if (const char* folder = std::getenv("TARVIK_FUZZ_SCRATCH")) return folder;
-  return ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+// The path of `name`, a file or folder that a target writes while it runs: in
+// TARVIK_FUZZ_SCRATCH, a folder that scripts/fuzz makes in memory for one run and removes
+// afterwards; else in /dev/shm or /tmp, with the process id in the name so that targets
+// started by hand side by side keep apart. In memory where it can be, since a file replaced
+// by a rename is written out to the disk at once on some file systems, which would make each
+// run wait for the disk. Under scripts/fuzz the path has no process id: a path of another
+// length takes the code through other branches, and a run from a fixed seed would not repeat.
+inline std::string ScratchPath(const std::string& name) {
+  if (const char* folder = std::getenv("TARVIK_FUZZ_SCRATCH")) return folder + ("/" + name);
+  return (::access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/") + name + "-" +
+         std::to_string(::getpid());
 }
 
 class FuzzUi : public testing::SilentUi {

@@ -49,10 +49,6 @@ std::string ValueOf(const std::vector<std::string>& lines, size_t row) {
   return eq == std::string::npos ? lines[row] : lines[row].substr(eq + 1);
 }
 
-std::string ScratchPath(const char* name) {
-  return ScratchBase() + "/tarvik-settings-fuzz-" + std::to_string(::getpid()) + "-" + name;
-}
-
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   TARVIK_FUZZ_CHECK(f != nullptr);
@@ -78,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   using namespace tarvik;
   using namespace tarvik::fuzzing;
   const std::string_view bytes(reinterpret_cast<const char*>(input), size);
-  static const std::string loadPath = ScratchPath("load.ini");
-  static const std::string savePath = ScratchPath("save.ini");
+  static const std::string loadPath = ScratchPath("tarvik-settings-fuzz-load.ini");
+  static const std::string savePath = ScratchPath("tarvik-settings-fuzz-save.ini");
 
   // Reading.
   std::vector<std::string> expected = LinesOf(bytes);
