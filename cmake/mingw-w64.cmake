@@ -15,10 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# GCC 12 at -O3 warns of overlapping copies, overflows, over-reads and bounds inside the
-# standard library's string and vector copies where there are none (known false positives).
-set(CMAKE_CXX_FLAGS_INIT
-    "-Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds")
 
 # Test programs are run under Wine when CTest runs them from Linux.
 find_program(TARVIK_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

@@ -164,7 +164,7 @@ TEST_F(NightlyCliTest, SinceLastCatchesUpThreeMissedDaysOnce) {
   const Date today = LocalToday();
   for (int back = 1; back <= 4; ++back) {
     const Date day = AddDays(today, -back);
-    Ama("a" + DayText(day) + ".ama", HeadOnlyRecords(1, static_cast<uint32_t>(back)));
+    Ama('a' + DayText(day) + ".ama", HeadOnlyRecords(1, static_cast<uint32_t>(back)));
   }
   dir.Write("out/" + std::string(kSinceLastFileName),
             IsoDateText(AddDays(today, -4)) + "\t2000-01-01T00:00:00Z\n");
@@ -190,7 +190,7 @@ TEST_F(NightlyCliTest, SinceLastCatchesUpThreeMissedDaysOnce) {
 // "-h" converted yesterday's files instead of printing the help; any other argument that is
 // no switch was ignored, so a mistyped option ran a conversion too.
 TEST_F(NightlyCliTest, HelpAndStrayArguments) {
-  Ama("a" + DayText(AddDays(LocalToday(), -1)) + ".ama", HeadOnlyRecords(1));
+  Ama('a' + DayText(AddDays(LocalToday(), -1)) + ".ama", HeadOnlyRecords(1));
   for (const char* help : {"-h", "-?", "/?", "--help"}) {
     SCOPED_TRACE(help);
     testing::ProgramRun run = Run({help});

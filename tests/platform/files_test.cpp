@@ -144,7 +144,7 @@ TEST_F(SearchDirectoryTest, ListingIsSortedWhateverTheDirectoryOrder) {
   std::vector<std::string> names;
   for (int i = 0; i < 60; ++i) {
     const int k = (i * 37) % 60;
-    names.push_back((k % 2 ? "X" : "x") + std::to_string(k) + ".ama");
+    names.push_back((k % 2 ? 'X' : 'x') + std::to_string(k) + ".ama");
     dir.Write(names.back(), "");
   }
   std::vector<DirEntry> found = Search("*.ama");

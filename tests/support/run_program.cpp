@@ -52,7 +52,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     return run;
   }
   std::string commandLine;
-  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
+  for (const std::string& a : args) commandLine += ' ' + QuoteArgument(a);
   return RunCommandLine(program, commandLine, options.Cwd);
 }
 
