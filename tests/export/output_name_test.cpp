@@ -82,7 +82,7 @@ TEST(SettleOutputBaseNameTest, NameInEveryMode) {
     SCOPED_TRACE(c.name);
     RunState state;
     state.Counting.OutputBaseName = "05032006_1";  // what the batch load sets
-    state.Counting.SingleFileBaseName = "a";       // what the single file load sets
+    state.Counting.SingleFileBaseName = 'a';       // what the single file load sets
     state.Switches.SingleFileMode = c.singleFile;
     state.Switches.AllFilesMode = c.allFiles;
     state.Switches.FixedNameMode = *c.fixedName != 0;
