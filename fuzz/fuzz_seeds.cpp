@@ -78,8 +78,8 @@ void WriteSettingsSeeds(const std::filesystem::path& folder) {
   std::string text;
   for (const std::string& line : grid.Lines) text += line + "\r\n";
   WriteSeed(folder, "defaults", text);
-  grid.SetValue(tarvik::kDelimiterRow, "t");
-  grid.SetValue(tarvik::kNullTextRow, "NULL");
+  grid.SetValueText(tarvik::kDelimiterRow, "t");
+  grid.SetValueText(tarvik::kNullTextRow, "NULL");
   grid.Lines.push_back("an extra line=kept");
   std::string lf;
   for (const std::string& line : grid.Lines) lf += line + "\n";
@@ -88,6 +88,8 @@ void WriteSettingsSeeds(const std::filesystem::path& folder) {
   WriteSeed(folder, "two-lines", "=\\\\server\\ama\\\r\n=D:\\out\\");
   WriteSeed(folder, "zero-byte", std::string("a=x\r\nb=y\0c=z\r\n", 14));
   WriteSeed(folder, "no-equals", "T:\\transfer\\\r\n\r\n\r\n\r\n");
+  tarvik::SettingsGrid utf8 = tarvik::DefaultSettings("/home/jos\xC3\xA9/tarvik/");  // José
+  WriteSeed(folder, "utf8-bom", tarvik::SettingsFileText(utf8));
 }
 
 void WriteCommandLineSeeds(const std::filesystem::path& folder) {

@@ -3,8 +3,9 @@
 // Input: the bytes of a Sorvel.ini. Checks, for every input: the file reads into the lines
 // that its line ends give (CR LF, lone CR, lone LF; a zero byte ends the text), with the
 // missing rows of the four added; the settings in force follow the rules of each row; saving
-// the grid and reading it again gives the same rows; a value set in a row reads back as set;
-// folder texts survive the turn from CP1251 into a path and back.
+// the grid and reading it again gives the same rows; a text set in a row reads back as set
+// and turns a CP1251 grid into UTF-8 only when CP1251 cannot hold it; a byte order mark
+// makes the file UTF-8, and it stays so.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "app/settings.h"
 #include "export/run_state.h"
 #include "fuzz_ui.h"
+#include "platform/cp1251.h"
 #include "platform/files.h"
 
 namespace tarvik::fuzzing {
@@ -77,42 +79,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   static const std::string loadPath = ScratchPath("tarvik-settings-fuzz-load.ini");
   static const std::string savePath = ScratchPath("tarvik-settings-fuzz-save.ini");
 
-  // Reading.
-  std::vector<std::string> expected = LinesOf(bytes);
-  TARVIK_FUZZ_CHECK(SplitSettingsText(bytes) == expected);
+  // Reading. A byte order mark makes the file UTF-8 and is no part of its first line.
+  TARVIK_FUZZ_CHECK(SplitSettingsText(bytes) == LinesOf(bytes));
+  const bool utf8 = bytes.starts_with(kUtf8ByteOrderMark);
+  std::vector<std::string> expected =
+      LinesOf(utf8 ? bytes.substr(kUtf8ByteOrderMark.size()) : bytes);
   WriteFile(loadPath, bytes);
   SettingsGrid grid;
   TARVIK_FUZZ_CHECK(LoadSettings(loadPath, &grid).ok());
+  TARVIK_FUZZ_CHECK(grid.Encoding == (utf8 ? SettingsEncoding::kUtf8 : SettingsEncoding::kCp1251));
   for (size_t row = expected.size(); row < kSettingsRowCount; ++row)
-    expected.push_back(SettingsKey(row) + "=");
+    expected.push_back((utf8 ? Cp1251ToUtf8(SettingsKey(row)) : SettingsKey(row)) + "=");
   TARVIK_FUZZ_CHECK(grid.Lines == expected);
   for (size_t row = 0; row < kSettingsRowCount + 1; ++row)
     TARVIK_FUZZ_CHECK(grid.Value(row) == ValueOf(grid.Lines, row));
 
-  // The settings in force.
+  // The settings in force: folders as UTF-8 paths, the delimiter and the NULL text as the
+  // output's CP1251 bytes.
   RunState state;
-  state.Settings.ExeDir = "/opt/tarvik/";
+  state.Settings.DefaultDestDir = "/opt/tarvik/";
   ApplySettings(grid, state);
+  auto text = [&](const std::string& value) { return utf8 ? value : Cp1251ToUtf8(value); };
+  auto cp1251 = [&](const std::string& value) { return utf8 ? Utf8ToCp1251(value) : value; };
   const std::string ama = grid.Value(kAmaDirRow);
   const std::string dest = grid.Value(kDestDirRow);
-  const std::string delimiter = grid.Value(kDelimiterRow);
+  const std::string delimiter = cp1251(grid.Value(kDelimiterRow));
   TARVIK_FUZZ_CHECK(state.Settings.AmaDir ==
-                    (ama.empty() ? std::string(kDefaultAmaDir) : PathFromSettingsText(ama)));
+                    (ama.empty() ? std::string(kDefaultAmaDir) : text(ama)));
   TARVIK_FUZZ_CHECK(state.Settings.DestDir ==
-                    (dest.empty() ? state.Settings.ExeDir : PathFromSettingsText(dest)));
+                    (dest.empty() ? state.Settings.DefaultDestDir : text(dest)));
   const char wantDelimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
   TARVIK_FUZZ_CHECK(state.Settings.Delimiter == wantDelimiter);
-  TARVIK_FUZZ_CHECK(state.Settings.NullText == grid.Value(kNullTextRow));
-
-  // A folder text turned into a path and back is the same text, but for the one byte that
-  // CP1251 leaves undefined.
-  if (ama.find('\x98') == std::string::npos)
-    TARVIK_FUZZ_CHECK(SettingsTextFromPath(PathFromSettingsText(ama)) == ama);
+  TARVIK_FUZZ_CHECK(state.Settings.NullText == cp1251(grid.Value(kNullTextRow)));
 
   // Saving and reading again.
   ::unlink(savePath.c_str());
   TARVIK_FUZZ_CHECK(SaveSettings(savePath, grid).ok());
-  std::string written;
+  std::string written = utf8 ? std::string(kUtf8ByteOrderMark) : std::string();
   for (const std::string& line : grid.Lines) written += line + "\r\n";
   TARVIK_FUZZ_CHECK(ReadFile(savePath) == written);
   SettingsGrid again;
@@ -120,19 +123,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   TARVIK_FUZZ_CHECK(again.Lines == grid.Lines);
   // Saved over an existing file, the text is replaced whole.
   SettingsGrid changed = grid;
-  changed.SetValue(kNullTextRow, "x");
+  changed.SetValueText(kNullTextRow, "x");
   TARVIK_FUZZ_CHECK(SaveSettings(savePath, changed).ok());
   SettingsGrid changedAgain;
   TARVIK_FUZZ_CHECK(LoadSettings(savePath, &changedAgain).ok());
   TARVIK_FUZZ_CHECK(changedAgain.Lines == changed.Lines);
+  TARVIK_FUZZ_CHECK(changedAgain.Encoding == changed.Encoding);
 
-  // A value set in a row reads back as set: the first line of the input as the value.
-  const std::string value = expected.empty() ? std::string() : expected[0];
-  for (size_t row : {kAmaDirRow, kNullTextRow, kSettingsRowCount + 2}) {
-    SettingsGrid set = grid;
-    set.SetValue(row, value);
-    TARVIK_FUZZ_CHECK(set.Value(row) == value);
-    TARVIK_FUZZ_CHECK(set.Lines.size() == std::max(grid.Lines.size(), row + 1));
+  // A text set in a row reads back as set, the input's first line taken as CP1251 (a text
+  // that CP1251 holds) and as UTF-8 (which may hold any character, or be malformed). A CP1251
+  // grid keeps the bytes of its other lines unless the text needs UTF-8.
+  const std::string first = expected.empty() ? std::string() : expected[0];
+  for (const std::string& value : {Cp1251ToUtf8(first), first}) {
+    for (size_t row : {kAmaDirRow, kNullTextRow, kSettingsRowCount + 2}) {
+      SettingsGrid set = grid;
+      set.SetValueText(row, value);
+      TARVIK_FUZZ_CHECK(set.ValueText(row) == value);
+      TARVIK_FUZZ_CHECK(set.Lines.size() == std::max(grid.Lines.size(), row + 1));
+      const bool turned = !utf8 && set.Encoding == SettingsEncoding::kUtf8;
+      TARVIK_FUZZ_CHECK(turned == (!utf8 && !FitsCp1251(value)));
+      for (size_t other = 0; other < grid.Lines.size(); ++other) {
+        if (other == row) continue;
+        TARVIK_FUZZ_CHECK(set.Lines[other] ==
+                          (turned ? Cp1251ToUtf8(grid.Lines[other]) : grid.Lines[other]));
+      }
+    }
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "export/run_state.h"
 #include "platform/cp1251.h"
@@ -26,10 +27,46 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Saves the grid and loads it again; an error is shown in the error box.
+bool IsUtf8(const SettingsGrid& grid) { return grid.Encoding == SettingsEncoding::kUtf8; }
+
+// Text as the lines of `grid` hold it, and back.
+std::string TextOf(const SettingsGrid& grid, std::string_view bytes) {
+  return IsUtf8(grid) ? std::string(bytes) : Cp1251ToUtf8(bytes);
+}
+std::string BytesOf(const SettingsGrid& grid, std::string_view text) {
+  return IsUtf8(grid) ? std::string(text) : Utf8ToCp1251(text);
+}
+
+// The key of row `row` in the grid's encoding ("" past the fourth row).
+std::string KeyBytes(const SettingsGrid& grid, size_t row) {
+  return row < kSettingsRowCount ? BytesOf(grid, kKeys[row]) : std::string();
+}
+
+// Row `row`'s value as CP1251 bytes, the output's own encoding.
+std::string Cp1251Value(const SettingsGrid& grid, size_t row) {
+  return IsUtf8(grid) ? Utf8ToCp1251(grid.Value(row)) : grid.Value(row);
+}
+
+#ifdef _WIN32
+constexpr std::string_view kNoUserFolder =
+    ": no folder for the user's settings (the environment sets no APPDATA)";
+#else
+constexpr std::string_view kNoUserFolder =
+    ": no folder for the user's settings (the environment sets neither XDG_CONFIG_HOME nor HOME)";
+#endif
+
+// Saves the grid and loads it again; an error is shown in the error box. While the shared
+// settings are in force and this process may not write them, the user's own file takes
+// the save, and is the settings file from then on.
 bool SaveAndReload(RunState& state, SettingsGrid* grid, Ui& ui) {
-  Status s = SaveSettings(state.Settings.SettingsPath, *grid);
-  if (s.ok()) s = LoadSettings(state.Settings.SettingsPath, grid);
+  SettingsInForce& settings = state.Settings;
+  if (!settings.UserSettingsPath.empty() && !CanWriteFile(settings.SettingsPath).ok()) {
+    settings.SettingsPath = std::exchange(settings.UserSettingsPath, std::string());
+    // A failure here shows when the file cannot be written.
+    CreateFolders(FolderOf(settings.SettingsPath));
+  }
+  Status s = SaveSettings(settings.SettingsPath, *grid);
+  if (s.ok()) s = LoadSettings(settings.SettingsPath, grid);
   if (!s.ok()) {
     ui.ShowError(s.message());
     return false;
@@ -43,22 +80,16 @@ bool ChooseFolder(RunState& state, SettingsGrid* grid, Ui& ui, size_t row,
   if (!chosen) return false;
   std::string folder = FolderOf(*chosen);
   state.Settings.*setting = folder;
-  grid->SetValue(row, SettingsTextFromPath(folder));
+  grid->SetValueText(row, folder);
   return SaveAndReload(state, grid, ui);
 }
 
-// Writes every row of `grid`, each ended by CR LF, to `path`, created or emptied first.
-// Errors name `shownPath`. `*created` tells whether the file could be opened at all.
-Status WriteSettingsText(const std::string& path, const std::string& shownPath,
-                         const SettingsGrid& grid, bool* created) {
-  File f(OpenFile(path, "wb"));
-  *created = f != nullptr;
+// Writes `text` into `f` and closes it; a null `f` is a file that could not be opened, with
+// errno telling why. Errors name `shownPath`.
+Status WriteAndClose(File f, std::string_view text, const std::string& shownPath) {
   if (!f) return Status::FromErrno(shownPath, errno);
-  for (const std::string& line : grid.Lines) {
-    if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size() ||
-        std::fwrite("\r\n", 1, 2, f.get()) != 2)
-      return Status::FromErrno(shownPath, errno);
-  }
+  if (std::fwrite(text.data(), 1, text.size(), f.get()) != text.size())
+    return Status::FromErrno(shownPath, errno);
   if (std::fclose(f.release()) != 0) return Status::FromErrno(shownPath, errno);
   return Status::Ok();
 }
@@ -86,9 +117,17 @@ std::string SettingsGrid::Value(size_t row) const {
   return eq == std::string::npos ? Lines[row] : Lines[row].substr(eq + 1);
 }
 
-void SettingsGrid::SetValue(size_t row, std::string_view value) {
-  while (Lines.size() <= row) Lines.push_back(SettingsKey(Lines.size()) + "=");
-  Lines[row] = Key(row) + "=" + std::string(value);
+std::string SettingsGrid::KeyText(size_t row) const { return TextOf(*this, Key(row)); }
+
+std::string SettingsGrid::ValueText(size_t row) const { return TextOf(*this, Value(row)); }
+
+void SettingsGrid::SetValueText(size_t row, std::string_view value) {
+  if (!IsUtf8(*this) && !FitsCp1251(value)) {
+    for (std::string& line : Lines) line = Cp1251ToUtf8(line);
+    Encoding = SettingsEncoding::kUtf8;
+  }
+  while (Lines.size() <= row) Lines.push_back(KeyBytes(*this, Lines.size()) + "=");
+  Lines[row] = Key(row) + "=" + BytesOf(*this, value);
 }
 
 std::vector<std::string> SplitSettingsText(std::string_view bytes) {
@@ -120,89 +159,139 @@ Status LoadSettings(const std::string& path, SettingsGrid* grid) {
     if (zero) break;
   }
   if (std::ferror(f.get())) return Status::FromErrno(path, errno);
-  grid->Lines = SplitSettingsText(bytes);
+  std::string_view text(bytes);
+  grid->Encoding = text.starts_with(kUtf8ByteOrderMark) ? SettingsEncoding::kUtf8
+                                                        : SettingsEncoding::kCp1251;
+  if (IsUtf8(*grid)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  grid->Lines = SplitSettingsText(text);
   while (grid->Lines.size() < kSettingsRowCount)
-    grid->Lines.push_back(SettingsKey(grid->Lines.size()) + "=");
+    grid->Lines.push_back(KeyBytes(*grid, grid->Lines.size()) + "=");
   return Status::Ok();
+}
+
+std::string SettingsFileText(const SettingsGrid& grid) {
+  std::string text = IsUtf8(grid) ? std::string(kUtf8ByteOrderMark) : std::string();
+  for (const std::string& line : grid.Lines) text += line + "\r\n";
+  return text;
 }
 
 Status SaveSettings(const std::string& path, const SettingsGrid& grid) {
   // An existing settings file is replaced only once its new text is whole on the disk: the
-  // text goes to a file beside it first, which then takes its place, so a full disk leaves
-  // the old settings as they were. Anything else (no file yet, a link, a device), and a
-  // folder that takes no new file beside it, is written in place, as it stands.
+  // text goes to a file beside it first, which takes over its owner and permissions and then
+  // its place, so a full disk leaves the old settings as they were. Anything else (no file
+  // yet, a link, a device), a folder that takes no new file beside it, and a file whose
+  // owner the new one cannot be given, is written in place, as it stands.
+  const std::string text = SettingsFileText(grid);
   std::error_code ignored;
-  const std::filesystem::path target = PathOf(path);
-  bool created = false;
-  if (std::filesystem::symlink_status(target, ignored).type() ==
+  if (std::filesystem::symlink_status(PathOf(path), ignored).type() ==
       std::filesystem::file_type::regular) {
+    // Renaming over a file needs only the folder's permission, not the file's.
+    Status allowed = CanWriteFile(path);
+    if (!allowed.ok()) return allowed;
     const std::string beside = path + std::string(kSettingsSaveSuffix);
-    Status s = WriteSettingsText(beside, path, grid, &created);
-    if (created) {
-      std::error_code renamed;
-      if (s.ok()) std::filesystem::rename(PathOf(beside), target, renamed);
-      if (renamed) s = Status::FromErrorCode(path, renamed);
+    File f(OpenFile(beside, "wb"));
+    if (f && TakeOwnerAndMode(f.get(), path).ok()) {
+      Status s = WriteAndClose(std::move(f), text, path);
+      if (s.ok()) s = ReplaceWith(path, beside);
       if (!s.ok()) std::filesystem::remove(PathOf(beside), ignored);
       return s;
     }
+    if (f) {
+      f.reset();
+      std::filesystem::remove(PathOf(beside), ignored);
+    }
   }
-  return WriteSettingsText(path, path, grid, &created);
+  return WriteAndClose(File(OpenFile(path, "wb")), text, path);
 }
 
-SettingsGrid DefaultSettings(const std::string& exeDir) {
+SettingsGrid DefaultSettings(const std::string& destDir) {
   SettingsGrid grid;
-  grid.SetValue(kAmaDirRow, kDefaultAmaDir);
-  grid.SetValue(kDestDirRow, SettingsTextFromPath(exeDir));
-  grid.SetValue(kDelimiterRow, ",");
-  grid.SetValue(kNullTextRow, "");
+  grid.SetValueText(kAmaDirRow, kDefaultAmaDir);
+  grid.SetValueText(kDestDirRow, destDir);
+  grid.SetValueText(kDelimiterRow, ",");
+  grid.SetValueText(kNullTextRow, "");
   return grid;
 }
 
 void ApplySettings(const SettingsGrid& grid, RunState& state) {
-  std::string ama = grid.Value(kAmaDirRow);
-  state.Settings.AmaDir = ama.empty() ? std::string(kDefaultAmaDir) : PathFromSettingsText(ama);
-  std::string dest = grid.Value(kDestDirRow);
-  state.Settings.DestDir = dest.empty() ? state.Settings.ExeDir : PathFromSettingsText(dest);
-  std::string delimiter = grid.Value(kDelimiterRow);
-  state.Settings.Delimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
-  state.Settings.NullText = grid.Value(kNullTextRow);
+  SettingsInForce& settings = state.Settings;
+  settings.AmaDir = grid.Value(kAmaDirRow).empty() ? std::string(kDefaultAmaDir)
+                                                   : grid.ValueText(kAmaDirRow);
+  settings.DestDir = grid.Value(kDestDirRow).empty() ? settings.DefaultDestDir
+                                                     : grid.ValueText(kDestDirRow);
+  const std::string delimiter = Cp1251Value(grid, kDelimiterRow);
+  settings.Delimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
+  settings.NullText = Cp1251Value(grid, kNullTextRow);
 }
 
-SettingsPlaces SystemSettingsPlaces() {
+SettingsPlaces SystemSettingsPlaces(const std::string& exeDir) {
   SettingsPlaces places;
+  places.SystemProgramFolder = IsSystemProgramFolder(exeDir);
   places.FileExists = PathExists;
-  const char* readOnly = std::getenv("TARVIK_PROGRAM_FOLDER_READONLY");
-  if (readOnly && readOnly[0] != '\0') {
-    places.FolderWritable = [](const std::string&) { return false; };
-  } else {
-    places.FolderWritable = FolderWritable;
-  }
+  places.FolderWritable = FolderWritable;
   places.UserFolder = UserSettingsFolder();
+  places.DataFolder = UserDataFolder();
+  places.SystemFolder = SystemSettingsFolder();
   return places;
 }
 
-std::string StartupSettingsPath(const std::string& exeDir, const SettingsPlaces& places) {
-  const std::string beside = exeDir + std::string(kSettingsFileName);
-  if (places.UserFolder.empty() || places.FileExists(beside) || places.FolderWritable(exeDir)) {
-    return beside;
+SettingsLocation LocateSettings(const std::string& exeDir, const SettingsPlaces& places) {
+  const std::string name(kSettingsFileName);
+  if (!places.SystemProgramFolder &&
+      (places.UserFolder.empty() || places.FileExists(exeDir + name) ||
+       places.FolderWritable(exeDir))) {
+    return SettingsLocation{.Path = exeDir + name, .DefaultDestDir = exeDir};
   }
-  return places.UserFolder + std::string(kSettingsFileName);
+  SettingsLocation installed{.DefaultDestDir = places.DataFolder};
+  const std::string user = places.UserFolder.empty() ? std::string() : places.UserFolder + name;
+  const std::string shared =
+      places.SystemFolder.empty() ? std::string() : places.SystemFolder + name;
+  if ((user.empty() || !places.FileExists(user)) && !shared.empty() &&
+      places.FileExists(shared)) {
+    installed.Path = shared;
+    installed.UserPath = user;
+  } else {
+    installed.Path = user;
+    installed.InUserFolder = !user.empty();
+  }
+  return installed;
 }
 
 bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui) {
-  if (state.Settings.SettingsPath.empty()) {
-    state.Settings.SettingsPath =
-        StartupSettingsPath(state.Settings.ExeDir, SystemSettingsPlaces());
+  return LoadStartupSettings(state, grid, ui, SystemSettingsPlaces(state.Settings.ExeDir));
+}
+
+bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui,
+                         const SettingsPlaces& places) {
+  SettingsInForce& settings = state.Settings;
+  const SettingsLocation location = LocateSettings(settings.ExeDir, places);
+  settings.DefaultDestDir = location.DefaultDestDir;
+  bool inUserFolder = false;
+  if (settings.SettingsPath.empty()) {
+    if (location.Path.empty()) {
+      grid->Lines.clear();
+      ui.ShowError(std::string(kSettingsFileName) + std::string(kNoUserFolder));
+      return false;
+    }
+    settings.SettingsPath = location.Path;
+    settings.UserSettingsPath = location.UserPath;
+    inUserFolder = location.InUserFolder;
+  }
+  Status loaded = LoadSettings(settings.SettingsPath, grid);
+  if (!loaded.ok()) {
+    // A file that is there but cannot be read holds settings of its own: the defaults must
+    // not take its place. Only a missing one gets them.
+    if (loaded.kind() != Status::Kind::kNotFound) {
+      grid->Lines.clear();
+      ui.ShowError(loaded.message());
+      return false;
+    }
     // The user's own settings folder may not exist yet; a failure here shows when the
     // defaults cannot be written.
-    if (state.Settings.SettingsPath != state.Settings.ExeDir + std::string(kSettingsFileName)) {
-      CreateFolders(FolderOf(state.Settings.SettingsPath));
-    }
-  }
-  if (!LoadSettings(state.Settings.SettingsPath, grid).ok()) {
-    *grid = DefaultSettings(state.Settings.ExeDir);
-    Status s = SaveSettings(state.Settings.SettingsPath, *grid);
-    if (s.ok()) s = LoadSettings(state.Settings.SettingsPath, grid);
+    if (inUserFolder) CreateFolders(FolderOf(settings.SettingsPath));
+    *grid = DefaultSettings(settings.DefaultDestDir);
+    Status s = SaveSettings(settings.SettingsPath, *grid);
+    if (s.ok()) s = LoadSettings(settings.SettingsPath, grid);
     if (!s.ok()) {
       grid->Lines.clear();
       ui.ShowError(s.message());

@@ -32,8 +32,8 @@ struct CountingState {
 };
 
 // The settings in force. Folders are path prefixes in UTF-8 on every system (on Windows the
-// platform layer turns them into UTF-16 at each call; the settings file's CP1251 folder texts
-// are decoded on the way in); Delimiter and NullText are the settings file's bytes. A test
+// platform layer turns them into UTF-16 at each call; the settings file's folder texts are
+// decoded on the way in); Delimiter and NullText are CP1251 bytes, as the output is. A test
 // sets a run up in one line: state.Settings = {.DestDir = "out/", .Delimiter = ';'}; (each
 // field has an initializer, so that the fields such a line leaves out draw no warning).
 struct SettingsInForce {
@@ -43,6 +43,12 @@ struct SettingsInForce {
   std::string NullText{};
   std::string ExeDir{};
   std::string SettingsPath{};
+  // The destination of an empty destination row: ExeDir for a portable copy of the program,
+  // the user's data folder for an installed one (made by the first load that needs it).
+  std::string DefaultDestDir{};
+  // While SettingsPath is the settings shared by every user: the user's own file, which a
+  // save makes and uses from then on when this process may not write the shared one.
+  std::string UserSettingsPath{};
 };
 
 // The switches of the command line, which hold for the rest of the program's run, and

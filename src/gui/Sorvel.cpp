@@ -39,7 +39,6 @@
 #include "load/batch_load.h"
 #include "load/single_load.h"
 #include "platform/calendar.h"
-#include "platform/cp1251.h"
 
 namespace tarvik {
 namespace {
@@ -57,7 +56,7 @@ constexpr int kButtonIconSize = 14;
 // and one more for each line of the file past the fourth.
 constexpr int kButtonRows = 5;
 
-QString FromCp1251(const std::string& bytes) { return QString::fromStdString(Cp1251ToUtf8(bytes)); }
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 // The width a column of `grid` needs to show `text` whole in a cell: the text, the style's
 // text margin on either side, and the grid line.
@@ -368,11 +367,11 @@ void TForm1::ShowGrid() {
   ValueListEditor1->setRowCount(rows);
   LayOutGrid();
   for (int row = 0; row < rows; ++row) {
-    auto* key = new QTableWidgetItem(FromCp1251(grid_.Key(static_cast<size_t>(row))));
+    auto* key = new QTableWidgetItem(FromUtf8(grid_.KeyText(static_cast<size_t>(row))));
     key->setFlags(Qt::ItemIsEnabled);
     key->setToolTip(key->text());  // a long key is cut at the column's edge
     ValueListEditor1->setItem(row, 0, key);
-    auto* value = new QTableWidgetItem(FromCp1251(grid_.Value(static_cast<size_t>(row))));
+    auto* value = new QTableWidgetItem(FromUtf8(grid_.ValueText(static_cast<size_t>(row))));
     value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
     ValueListEditor1->setItem(row, 1, value);
   }
@@ -393,8 +392,8 @@ void TForm1::TakeGridEdits() {
     const QTableWidgetItem* item = ValueListEditor1->item(row, 1);
     if (!item) continue;
     const auto index = static_cast<size_t>(row);
-    if (item->text() == FromCp1251(grid_.Value(index))) continue;
-    grid_.SetValue(index, Utf8ToCp1251(item->text().toStdString()));
+    if (item->text() == FromUtf8(grid_.ValueText(index))) continue;
+    grid_.SetValueText(index, item->text().toStdString());
   }
 }
 

@@ -72,6 +72,14 @@ Status ReadEntry(RunState& state, const std::string& path, int64_t size) {
 
 bool LoadUnderWay(const RunState& state) { return state.LoadRunning; }
 
+void MakeDefaultDestination(const RunState& state) {
+  const SettingsInForce& settings = state.Settings;
+  if (!settings.DefaultDestDir.empty() && settings.DestDir == settings.DefaultDestDir &&
+      settings.DefaultDestDir != settings.ExeDir) {
+    CreateFolders(settings.DefaultDestDir);
+  }
+}
+
 std::string DaySearchMask(const RunState& state, Date day) {
   return state.Switches.AllFilesMode ? std::string("*.ama") : '*' + DayText(day) + "*.ama";
 }
@@ -189,6 +197,7 @@ LoadResult AmaLoadAll(RunState& state, Ui& ui) {
     ui.SetDayCount(1);
     return result;
   }
+  MakeDefaultDestination(state);
   const Date start = ui.StartDate();
   const int days = ui.DayCount();
   ui.SetCaption("Идет загрузка файлов. Ожидайте...");

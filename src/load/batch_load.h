@@ -19,6 +19,11 @@ class Ui;
 // loads themselves refuse to start while it is on.
 bool LoadUnderWay(const RunState& state);
 
+// Makes the folder DefaultDestDir when it is the destination in force and not the program's
+// own folder: the data folder of an installed program is made by the first load that writes
+// into it. A failure shows when the output cannot be opened.
+void MakeDefaultDestination(const RunState& state);
+
 // The batch load of SpeedButton1 and the start-up run. Reads the first day and the number of
 // days from ui (StartDate, DayCount), names the output after them, converts each day with
 // LoadDay, and sets the closing caption with the number of lines written. With an empty

@@ -68,6 +68,7 @@ LoadResult AmaLoadOne(RunState& state, Ui& ui) {
   if (!guard.acquired()) return result;
   result.Started = true;
 
+  MakeDefaultDestination(state);
   ResetRunCounters(state);
   state.Switches.SingleFileMode = true;
   ReadChosenFile(state, ui, &result);

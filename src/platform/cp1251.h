@@ -14,4 +14,8 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // becomes "?".
 std::string Utf8ToCp1251(std::string_view utf8);
 
+// Whether every character of the UTF-8 text `utf8` has a byte in CP1251 (false also for a
+// malformed sequence), so that Utf8ToCp1251 keeps it whole.
+bool FitsCp1251(std::string_view utf8);
+
 }  // namespace tarvik

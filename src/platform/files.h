@@ -1,6 +1,6 @@
 // Files and folders for the loads: directory search by a wildcard pattern, reading a file
-// whole into a fresh buffer, the program's own folder, and the encoding of folder texts
-// kept in the settings file. The portable parts live in files.cpp; the calls into the
+// whole into a fresh buffer, the program's own folder and the folders of an installed
+// program's settings and output. The portable parts live in files.cpp; the calls into the
 // operating system in files_posix.cpp (and a Windows counterpart beside it).
 #pragma once
 
@@ -91,15 +91,46 @@ Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
 // system cannot tell the program's own path.
 std::string ProgramFolder(const char* argv0);
 
+// Whether `folder` (the program's, with its final separator) is a system program folder, so
+// that the program counts as installed there and writes nothing into it: a folder named "bin"
+// (/usr/bin/, /usr/local/bin/, /opt/NAME/bin/); on Windows a folder inside %ProgramFiles% or
+// %ProgramFiles(x86)% (letter case ignored).
+bool IsSystemProgramFolder(const std::string& folder);
+
 // The folder for a user's own settings when the program's folder cannot hold them, with its
 // final separator: $XDG_CONFIG_HOME/tarvik/ (when that is an absolute path), else
 // $HOME/.config/tarvik/; on Windows %APPDATA%\Tarvik\. Empty when the environment names none.
 std::string UserSettingsFolder();
 
+// The user's own folder for the output of an installed program, with its final separator:
+// $XDG_DATA_HOME/tarvik/ (when that is an absolute path), else $HOME/.local/share/tarvik/; on
+// Windows %LOCALAPPDATA%\Tarvik\. Empty when the environment names none.
+std::string UserDataFolder();
+
+// The folder of the settings shared by every user of the computer, with its final separator:
+// /etc/tarvik/; empty on Windows, which has none.
+std::string SystemSettingsFolder();
+
 // Whether this process can create files in `folder`: access(W_OK) on POSIX; on Windows by
 // creating and removing a probe file there (what may be written is set by ACLs, not by the
 // folder's attributes). False for a folder that is missing or not a folder.
 bool FolderWritable(const std::string& folder);
+
+// Whether this process may write the existing file `path`: access(W_OK) on POSIX (so root may
+// write any file but on a read-only file system); on Windows by opening it for writing, which
+// its ACL and its read-only attribute decide. An error with the system's text otherwise.
+Status CanWriteFile(const std::string& path);
+
+// Gives the file open in `file` the owner, group and permission bits of the file `model`, so
+// that it can take that file's place unchanged but for its text. An error when the system
+// refuses (only root may give a file away). Nothing to do on Windows, where ReplaceWith keeps
+// the replaced file's security and attributes.
+Status TakeOwnerAndMode(std::FILE* file, const std::string& model);
+
+// Puts the file `replacement` in the place of the existing file `target` in one step:
+// rename() on POSIX, ReplaceFileW on Windows (which keeps the target's ACL and attributes).
+// An error carries the system's text and names `target`; `replacement` is then still there.
+Status ReplaceWith(const std::string& target, const std::string& replacement);
 
 // Whether `path` names an existing file or folder.
 bool PathExists(const std::string& path);
@@ -118,11 +149,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // dropped, and a backslash is an ordinary character, so -s "D:\ama files\" -d "D:\out\"
 // gives the two folders whole. "" is an empty argument.
 std::vector<std::string> SplitCommandLine(std::string_view line);
-
-// Folder texts of the settings file are CP1251 bytes; these turn them into a path of this
-// system and back (identity where paths are CP1251 themselves).
-std::string PathFromSettingsText(std::string_view bytes);
-std::string SettingsTextFromPath(std::string_view path);
 
 // std::fopen for a path of this system (on Windows the UTF-8 path goes through its wide
 // form, so names outside the ANSI code page open too). Null with errno set on failure.

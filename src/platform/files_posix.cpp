@@ -10,8 +10,9 @@
 #include <csignal>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <string_view>
 
-#include "platform/cp1251.h"
 #include "platform/files.h"
 
 namespace tarvik {
@@ -103,17 +104,32 @@ std::string ProgramFolder(const char* argv0) {
   return folder.empty() ? std::string("./") : folder;
 }
 
-// Paths here are UTF-8.
-std::string PathFromSettingsText(std::string_view bytes) { return Cp1251ToUtf8(bytes); }
-std::string SettingsTextFromPath(std::string_view path) { return Utf8ToCp1251(path); }
+bool IsSystemProgramFolder(const std::string& folder) {
+  // The folder's own name, whatever the prefix above it.
+  std::string_view path(folder);
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  return slash != std::string_view::npos && path.substr(slash + 1) == "bin";
+}
 
-std::string UserSettingsFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/tarvik/";
+namespace {
+
+// $`xdg`/tarvik/ when it is an absolute path, else $HOME/`fallback`/tarvik/.
+std::string XdgFolder(const char* xdg, const char* fallback) {
+  const char* value = std::getenv(xdg);
+  if (value && value[0] == '/') return std::string(value) + "/tarvik/";
   const char* home = std::getenv("HOME");
-  if (home && home[0] != '\0') return std::string(home) + "/.config/tarvik/";
+  if (home && home[0] != '\0') return std::string(home) + "/" + fallback + "/tarvik/";
   return std::string();
 }
+
+}  // namespace
+
+std::string UserSettingsFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+
+std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string SystemSettingsFolder() { return "/etc/tarvik/"; }
 
 bool FolderWritable(const std::string& folder) {
   struct stat st {};
@@ -124,6 +140,32 @@ bool FolderWritable(const std::string& folder) {
 bool PathExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
+}
+
+Status CanWriteFile(const std::string& path) {
+  if (::access(path.c_str(), W_OK) != 0) return Status::FromErrno(path, errno);
+  return Status::Ok();
+}
+
+Status TakeOwnerAndMode(std::FILE* file, const std::string& model) {
+  struct stat want {};
+  if (::stat(model.c_str(), &want) != 0) return Status::FromErrno(model, errno);
+  const int fd = ::fileno(file);
+  struct stat have {};
+  if (::fstat(fd, &have) != 0) return Status::FromErrno(model, errno);
+  // Giving a file to another owner or group needs root (or membership of the group), so it is
+  // asked for only when the new file differs.
+  if ((have.st_uid != want.st_uid || have.st_gid != want.st_gid) &&
+      ::fchown(fd, want.st_uid, want.st_gid) != 0) {
+    return Status::FromErrno(model, errno);
+  }
+  if (::fchmod(fd, want.st_mode & 07777) != 0) return Status::FromErrno(model, errno);
+  return Status::Ok();
+}
+
+Status ReplaceWith(const std::string& target, const std::string& replacement) {
+  if (::rename(replacement.c_str(), target.c_str()) != 0) return Status::FromErrno(target, errno);
+  return Status::Ok();
 }
 
 Status CreateFolders(const std::string& folder) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/cp1251.h"
 #include "platform/files.h"
 #include "platform/wide_text.h"
 
@@ -120,11 +119,48 @@ std::string ProgramFolder(const char* argv0) {
   return folder.empty() ? std::string(".\\") : folder;
 }
 
-std::string UserSettingsFolder() {
-  const wchar_t* appData = ::_wgetenv(L"APPDATA");
-  if (!appData || appData[0] == L'\0') return std::string();
-  return WideToUtf8(appData) + "\\Tarvik\\";
+namespace {
+
+// The environment variable `name` as UTF-8; "" when it is not set.
+std::string Environment(const wchar_t* name) {
+  const wchar_t* value = ::_wgetenv(name);
+  return value ? WideToUtf8(value) : std::string();
 }
+
+// `folder` + "\Tarvik\", or "" for an empty folder.
+std::string TarvikFolderIn(const std::string& folder) {
+  return folder.empty() ? std::string() : folder + "\\Tarvik\\";
+}
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `path` lies inside `folder`: letter case is ignored, and both separators are one.
+bool Inside(const std::string& path, std::string folder) {
+  while (!folder.empty() && IsSlash(folder.back())) folder.pop_back();
+  if (folder.empty() || path.size() <= folder.size() || !IsSlash(path[folder.size()])) return false;
+  for (size_t i = 0; i < folder.size(); ++i) {
+    if (IsSlash(path[i]) ? !IsSlash(folder[i]) : FoldCase(path[i]) != FoldCase(folder[i]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsSystemProgramFolder(const std::string& folder) {
+  for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+    if (Inside(folder, Environment(name))) return true;
+  }
+  return false;
+}
+
+std::string UserSettingsFolder() { return TarvikFolderIn(Environment(L"APPDATA")); }
+
+std::string UserDataFolder() { return TarvikFolderIn(Environment(L"LOCALAPPDATA")); }
+
+std::string SystemSettingsFolder() { return std::string(); }
 
 bool FolderWritable(const std::string& folder) {
   const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(folder.empty() ? "." : folder).c_str());
@@ -141,6 +177,27 @@ bool FolderWritable(const std::string& folder) {
 
 bool PathExists(const std::string& path) {
   return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Status CanWriteFile(const std::string& path) {
+  // Opened for writing and closed again at once, changing nothing: the file's ACL, its
+  // read-only attribute and another program holding it open without sharing all refuse.
+  HANDLE file = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Status::FromWindowsError(path, ::GetLastError());
+  ::CloseHandle(file);
+  return Status::Ok();
+}
+
+Status TakeOwnerAndMode(std::FILE*, const std::string&) { return Status::Ok(); }
+
+Status ReplaceWith(const std::string& target, const std::string& replacement) {
+  if (!::ReplaceFileW(Utf8ToWide(target).c_str(), Utf8ToWide(replacement).c_str(), nullptr,
+                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return Status::FromWindowsError(target, ::GetLastError());
+  }
+  return Status::Ok();
 }
 
 Status CreateFolders(const std::string& folder) {
@@ -165,10 +222,6 @@ std::vector<std::string> ProgramArguments(int, char**) {
   if (!args.empty()) args.erase(args.begin());  // the program's own path
   return args;
 }
-
-// The run state's paths are UTF-8 here too; the wide form is made at each call.
-std::string PathFromSettingsText(std::string_view bytes) { return Cp1251ToUtf8(bytes); }
-std::string SettingsTextFromPath(std::string_view path) { return Utf8ToCp1251(path); }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   return ::_wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str());

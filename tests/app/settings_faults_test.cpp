@@ -46,7 +46,7 @@ TEST_F(SettingsFaultTest, DevFullReadsAsEmptyAndRefusesSave) {
   EXPECT_EQ(state.Settings.AmaDir, kDefaultAmaDir);
   EXPECT_EQ(state.Settings.DestDir, state.Settings.ExeDir);
 
-  grid.SetValue(kDelimiterRow, ";");
+  grid.SetValueText(kDelimiterRow, ";");
   EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
   EXPECT_EQ(ui.Errors,
             std::vector<std::string>{state.Settings.SettingsPath + ": " + std::strerror(ENOSPC)});
@@ -76,7 +76,7 @@ TEST_F(SettingsFaultTest, RefusedSaveKeepsOldSettings) {
   dir.Write("Sorvel.ini", old);
   SettingsGrid grid;
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
-  grid.SetValue(kNullTextRow, std::string(200, 'x'));
+  grid.SetValueText(kNullTextRow, std::string(200, 'x'));
 
   // The file system takes no file beyond 16 bytes (as root, a full disk cannot be had
   // otherwise without a device of our own).
@@ -115,7 +115,7 @@ TEST_F(SettingsFaultTest, SavesInPlaceWhenNothingCanBeMadeBesideIt) {
   std::filesystem::create_directory(state.Settings.SettingsPath + std::string(kSettingsSaveSuffix));
   SettingsGrid grid;
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
-  grid.SetValue(kNullTextRow, "NULL");
+  grid.SetValueText(kNullTextRow, "NULL");
   EXPECT_TRUE(SaveAndApplySettings(state, &grid, ui));
   EXPECT_TRUE(ui.Errors.empty());
   EXPECT_EQ(dir.Read("Sorvel.ini"), "a=/ama/\r\nb=/out/\r\nc=;\r\nd=NULL\r\n");

@@ -121,7 +121,7 @@ TEST_F(SettingsTest, ValuesByTheRulesOfEachRow) {
       {"line without = is the value", "NULL", kNullTextRow, "NULL"},
       {"empty AMA folder is the default", "k=", kAmaDirRow, "T:\\transfer\\"},
       {"AMA folder without separator kept", "k=/data/ama", kAmaDirRow, "/data/ama"},
-      {"empty destination is ExeDir", "k=", kDestDirRow, "EXE/"},
+      {"empty destination is the default one", "k=", kDestDirRow, "DEST/"},
       {"CP1251 folder becomes UTF-8", "k=/\xC0\xCC\xC0/", kAmaDirRow, "/АМА/"},
       {"NULL text stays CP1251", "k=\xCD\xC5\xD2", kNullTextRow, "\xCD\xC5\xD2"},
   };
@@ -131,7 +131,7 @@ TEST_F(SettingsTest, ValuesByTheRulesOfEachRow) {
     g.Lines = {"a=/ama/", "b=/out/", "c=,", "d="};
     g.Lines[c.row] = c.line;
     RunState s;
-    s.Settings.ExeDir = "EXE/";
+    s.Settings.DefaultDestDir = "DEST/";
     ApplySettings(g, s);
     const std::string got[] = {s.Settings.AmaDir, s.Settings.DestDir,
                                std::string(1, s.Settings.Delimiter), s.Settings.NullText};
@@ -170,7 +170,7 @@ TEST_F(SettingsTest, UnwritableSettingsEndStartWithErrorBox) {
 TEST_F(SettingsTest, ChosenFolderIsInForceAndSaved) {
   WriteSettings("a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
   ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
-  grid.SetValue(kDelimiterRow, "t");  // typed but not applied
+  grid.SetValueText(kDelimiterRow, "t");  // typed but not applied
   ui.DialogAnswers = {std::string("/new/ama/x20060305.ama")};
   ASSERT_TRUE(ChooseAmaFolder(state, &grid, ui));
   EXPECT_EQ(state.Settings.AmaDir, "/new/ama/");
@@ -207,7 +207,7 @@ TEST_F(SettingsTest, SaveErrorsEndTheActions) {
   EXPECT_EQ(grid.Value(kAmaDirRow), "/new/ama/");
 
   // ConfSave does not apply a grid it could not save.
-  grid.SetValue(kDelimiterRow, "t");
+  grid.SetValueText(kDelimiterRow, "t");
   EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
   EXPECT_EQ(state.Settings.Delimiter, ';');
   EXPECT_EQ(ui.Errors.size(), 2u);
@@ -224,9 +224,9 @@ TEST_F(SettingsTest, ConfSaveBringsGridFoldersBackIntoForce) {
 TEST(SettingsGridTest, SetValueRewritesTheLineAndAddsMissingRows) {
   SettingsGrid grid;
   grid.Lines = {"key=old=x"};
-  grid.SetValue(0, "new");
+  grid.SetValueText(0, "new");
   EXPECT_EQ(grid.Lines[0], "key=new");
-  grid.SetValue(2, ";");
+  grid.SetValueText(2, ";");
   ASSERT_EQ(grid.Lines.size(), 3u);
   EXPECT_EQ(grid.Lines[1], kKey2 + "=");
   EXPECT_EQ(grid.Lines[2], kKey3 + "=;");

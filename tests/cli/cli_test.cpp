@@ -325,23 +325,23 @@ TEST_F(CliTest, HelpAndVersion) {
 }
 
 TEST_F(CliTest, SettingsFileBesideTheProgramOnFirstStart) {
-  // A copy of the program in a folder of its own writes its Sorvel.ini there.
-  std::filesystem::create_directory(dir.path() / "bin");
+  // A portable copy of the program, in a folder of its own, writes its Sorvel.ini there.
+  std::filesystem::create_directory(dir.path() / "tarvik");
   const std::string program =
-      dir.Prefix() + "bin/" + std::filesystem::path(TARVIK_CLI_PATH).filename().string();
+      dir.Prefix() + "tarvik/" + std::filesystem::path(TARVIK_CLI_PATH).filename().string();
   std::filesystem::copy_file(TARVIK_CLI_PATH, program);
   Ama("a20060305.ama", HeadOnlyRecords(1));
   ProgramRun run =
       RunProgram(program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"}, Here());
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  const std::string ini = dir.Read("bin/Sorvel.ini");
+  const std::string ini = dir.Read("tarvik/Sorvel.ini");
   EXPECT_NE(ini.find("=T:\\transfer\\\r\n"), std::string::npos);
   // The program's folder as the system names it (on Windows with "\" throughout).
-  std::string exeDir = dir.Prefix() + "bin/";
-  if (IsPathSeparator('\\')) exeDir = (dir.path() / "bin").string() + "\\";
+  std::string exeDir = dir.Prefix() + "tarvik/";
+  if (IsPathSeparator('\\')) exeDir = (dir.path() / "tarvik").string() + "\\";
   EXPECT_NE(ini.find("=" + exeDir + "\r\n"), std::string::npos) << ini;
   // The destination defaults to the program's folder.
-  EXPECT_EQ(LineIndexes(dir.Read("bin/05032006_1.txt")), (Lines{"1"}));
+  EXPECT_EQ(LineIndexes(dir.Read("tarvik/05032006_1.txt")), (Lines{"1"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Folders outside ASCII through the whole of tarvik-cli: given on the command line (on
-// Windows read from the wide command line, as argv holds the ANSI code page) and in the
-// settings file (CP1251 bytes).
+// Windows read from the wide command line, as argv holds the ANSI code page), in the
+// settings file (CP1251 bytes, or UTF-8) and as the program's own folder; and the folders of
+// an installed copy.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include "platform/cp1251.h"
+#include "platform/files.h"
 #include "support/ama_records.h"
 #include "support/output_text.h"
 #include "support/run_program.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace tarvik {
@@ -52,6 +55,95 @@ TEST(PathsCliTest, CyrillicFoldersFromTheCommandLineAndTheSettingsFile) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(testing::LineIndexes(dir.Read(kDestFolder + "/05032006_1.txt")), (Lines{"1", "2"}));
   }
+}
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// A copy of tarvik-cli in the folder `folder` (UTF-8, made when missing) of `dir`; its path.
+std::string CopyProgramInto(const testing::TempDir& dir, const std::string& folder) {
+  const std::filesystem::path into = dir.path() / PathOf(folder);
+  std::filesystem::create_directories(into);
+  const std::filesystem::path program = into / std::filesystem::path(TARVIK_CLI_PATH).filename();
+  std::filesystem::copy_file(TARVIK_CLI_PATH, program);
+  return Utf8Of(program);
+}
+
+// The names in the folder `folder` of `dir`.
+std::vector<std::string> NamesIn(const testing::TempDir& dir, const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / PathOf(folder)))
+    names.push_back(Utf8Of(e.path().filename()));
+  return names;
+}
+
+// A portable copy in a folder whose name CP1251 cannot hold ("café"): the folder used to be
+// written to Sorvel.ini as "caf?", so every run after the first failed to open its output.
+// The file is UTF-8 with a byte order mark instead, and the second run reads it back.
+TEST(PathsCliTest, PortableCopyInAFolderOutsideCp1251WorksAcrossTwoRuns) {
+  testing::TempDir dir;
+  const std::string folder = "caf\xC3\xA9";
+  const std::string program = CopyProgramInto(dir, folder);
+  dir.Write("ama/a20060305.ama", testing::HeadOnlyRecords(1));
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    testing::ProgramRun done = testing::RunProgram(
+        program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"}, dir.path());
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+  }
+  const std::string ini = dir.Read(folder + "/Sorvel.ini");
+  EXPECT_EQ(ini.rfind("\xEF\xBB\xBF", 0), 0u) << ini;
+  EXPECT_NE(ini.find("=" + Utf8Of(std::filesystem::path(program).parent_path()) +
+                     (IsPathSeparator('\\') ? "\\" : "/") + "\r\n"),
+            std::string::npos)
+      << ini;
+  EXPECT_EQ(testing::LineIndexes(dir.Read(folder + "/05032006_1.txt")), (Lines{"1", "1"}));
+}
+
+// A copy installed as a package installs it (a temporary usr/bin; on Windows a folder inside
+// a temporary %ProgramFiles%), run as root, used to write its Sorvel.ini, its output and
+// error.txt into its own folder. It must write nothing there: the settings go into the
+// user's settings folder, the output and error.txt into the user's data folder, which is
+// made when first needed.
+TEST(PathsCliTest, InstalledCopyWritesNothingIntoItsFolder) {
+  if (!SystemSettingsFolder().empty() && PathExists(SystemSettingsFolder() + "Sorvel.ini"))
+    GTEST_SKIP() << "this computer has settings shared by every user";
+  testing::TempDir dir;
+#ifdef _WIN32
+  const std::string folder = "Program Files/Tarvik";
+  testing::ScopedEnv programFiles("ProgramFiles", Utf8Of(dir.path() / "Program Files"));
+  testing::ScopedEnv config("APPDATA", Utf8Of(dir.path() / "roaming"));
+  testing::ScopedEnv data("LOCALAPPDATA", Utf8Of(dir.path() / "local"));
+  const std::string settings = "roaming/Tarvik/Sorvel.ini";
+  const std::string output = "local/Tarvik/";
+#else
+  const std::string folder = "usr/bin";
+  testing::ScopedEnv home("HOME", dir.Prefix() + "home");
+  testing::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  testing::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  const std::string settings = "home/.config/tarvik/Sorvel.ini";
+  const std::string output = "home/.local/share/tarvik/";
+#endif
+  const std::string program = CopyProgramInto(dir, folder);
+  dir.Write("ama/a20060305.ama", testing::HeadOnlyRecords(2));
+  testing::ProgramRun converted = testing::RunProgram(
+      program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/", "-e"}, dir.path());
+  EXPECT_EQ(converted.exitCode, 0) << converted.err;
+  testing::ProgramRun missing = testing::RunProgram(
+      program, {"--date", "2006-03-06", "-s", dir.Prefix() + "ama/", "-e"}, dir.path());
+  EXPECT_EQ(missing.exitCode, 3) << missing.err;
+
+  EXPECT_EQ(NamesIn(dir, folder),
+            std::vector<std::string>{std::filesystem::path(program).filename().string()});
+  EXPECT_NE(dir.Read(settings).find("=T:\\transfer\\\r\n"), std::string::npos);
+  EXPECT_EQ(testing::LineIndexes(dir.Read(output + "05032006_1.txt")), (Lines{"1", "2"}));
+  EXPECT_NE(dir.Read(output + "error.txt"), "");
 }
 
 }  // namespace

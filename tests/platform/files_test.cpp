@@ -276,11 +276,5 @@ TEST(ProgramFolderTest, IsTheFolderOfTheRunningProgram) {
               std::filesystem::exists(folder + "tarvik_tests.exe"));
 }
 
-TEST(SettingsPathTextTest, FoldersRoundTripBetweenCp1251AndUtf8) {
-  const std::string cp1251 = "/\xC0\xCC\xC0/";  // "/АМА/" in CP1251
-  EXPECT_EQ(PathFromSettingsText(cp1251), "/АМА/");
-  EXPECT_EQ(SettingsTextFromPath("/АМА/"), cp1251);
-}
-
 }  // namespace
 }  // namespace tarvik

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/settings.h"
 #include "platform/cp1251.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
@@ -62,9 +63,9 @@ TEST(UnicodePathsTest, OpenFileWritesAndReadsUnderACyrillicFolder) {
 TEST(UnicodePathsTest, SettingsFolderTextNamesTheCyrillicFolder) {
   testing::TempDir dir;
   dir.Write(kFolder + "/" + kName, "x");
-  const std::string settingsText = Utf8ToCp1251(dir.Prefix() + kFolder + "/");
-  std::vector<DirEntry> found =
-      SearchDirectory(SplitSearchPattern(PathFromSettingsText(settingsText) + "*.ama"));
+  SettingsGrid grid;
+  grid.Lines = {"a=" + Utf8ToCp1251(dir.Prefix() + kFolder + "/")};
+  std::vector<DirEntry> found = SearchDirectory(SplitSearchPattern(grid.ValueText(0) + "*.ama"));
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Name, kName);
 }
