@@ -160,8 +160,8 @@ Status LoadSettings(const std::string& path, SettingsGrid* grid) {
   }
   if (std::ferror(f.get())) return Status::FromErrno(path, errno);
   std::string_view text(bytes);
-  grid->Encoding = text.starts_with(kUtf8ByteOrderMark) ? SettingsEncoding::kUtf8
-                                                        : SettingsEncoding::kCp1251;
+  grid->Encoding =
+      text.starts_with(kUtf8ByteOrderMark) ? SettingsEncoding::kUtf8 : SettingsEncoding::kCp1251;
   if (IsUtf8(*grid)) text.remove_prefix(kUtf8ByteOrderMark.size());
   grid->Lines = SplitSettingsText(text);
   while (grid->Lines.size() < kSettingsRowCount)
@@ -215,10 +215,10 @@ SettingsGrid DefaultSettings(const std::string& destDir) {
 
 void ApplySettings(const SettingsGrid& grid, RunState& state) {
   SettingsInForce& settings = state.Settings;
-  settings.AmaDir = grid.Value(kAmaDirRow).empty() ? std::string(kDefaultAmaDir)
-                                                   : grid.ValueText(kAmaDirRow);
-  settings.DestDir = grid.Value(kDestDirRow).empty() ? settings.DefaultDestDir
-                                                     : grid.ValueText(kDestDirRow);
+  settings.AmaDir =
+      grid.Value(kAmaDirRow).empty() ? std::string(kDefaultAmaDir) : grid.ValueText(kAmaDirRow);
+  settings.DestDir =
+      grid.Value(kDestDirRow).empty() ? settings.DefaultDestDir : grid.ValueText(kDestDirRow);
   const std::string delimiter = Cp1251Value(grid, kDelimiterRow);
   settings.Delimiter = delimiter.empty() ? ',' : delimiter[0] == 't' ? '\t' : delimiter[0];
   settings.NullText = Cp1251Value(grid, kNullTextRow);
@@ -246,8 +246,7 @@ SettingsLocation LocateSettings(const std::string& exeDir, const SettingsPlaces&
   const std::string user = places.UserFolder.empty() ? std::string() : places.UserFolder + name;
   const std::string shared =
       places.SystemFolder.empty() ? std::string() : places.SystemFolder + name;
-  if ((user.empty() || !places.FileExists(user)) && !shared.empty() &&
-      places.FileExists(shared)) {
+  if ((user.empty() || !places.FileExists(user)) && !shared.empty() && places.FileExists(shared)) {
     installed.Path = shared;
     installed.UserPath = user;
   } else {

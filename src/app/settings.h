@@ -144,8 +144,7 @@ SettingsLocation LocateSettings(const std::string& exeDir, const SettingsPlaces&
 // shown, nothing is applied and the result is false: the command-line half must then be
 // skipped.
 bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui);
-bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui,
-                         const SettingsPlaces& places);
+bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui, const SettingsPlaces& places);
 
 // AmaPachSaveExecute and DistSaveExecute: runs the open-file dialog; for a chosen file its
 // folder (with its final separator) becomes AmaDir (DestDir) and the value of row 1 (row 2);

@@ -36,27 +36,47 @@ TEST(LocateSettingsTest, PortableBesideTheProgramInstalledInTheUserFoldersOrShar
     SettingsLocation expected;
   };
   const SettingsLocation portable{.Path = "/opt/t/Sorvel.ini", .DefaultDestDir = "/opt/t/"};
-  const SettingsLocation own{.Path = user, .InUserFolder = true,
-                             .DefaultDestDir = "/home/op/.local/share/tarvik/"};
-  const SettingsLocation fromShared{.Path = shared, .UserPath = user,
-                                    .DefaultDestDir = "/home/op/.local/share/tarvik/"};
+  const SettingsLocation own{
+      .Path = user, .InUserFolder = true, .DefaultDestDir = "/home/op/.local/share/tarvik/"};
+  const SettingsLocation fromShared{
+      .Path = shared, .UserPath = user, .DefaultDestDir = "/home/op/.local/share/tarvik/"};
   const Case cases[] = {
       {"writable folder", false, {}, true, "/home/op/.config/tarvik/", portable},
-      {"file there, folder read-only", false, {"/opt/t/Sorvel.ini"}, false,
-       "/home/op/.config/tarvik/", portable},
+      {"file there, folder read-only",
+       false,
+       {"/opt/t/Sorvel.ini"},
+       false,
+       "/home/op/.config/tarvik/",
+       portable},
       // Without a user folder the program's folder stays, and its error shows on saving.
       {"read-only, no user folder", false, {}, false, "", portable},
       {"read-only portable folder", false, {}, false, "/home/op/.config/tarvik/", own},
       {"installed, first start", true, {}, true, "/home/op/.config/tarvik/", own},
-      {"installed, stray file beside it", true, {"/opt/t/Sorvel.ini"}, true,
-       "/home/op/.config/tarvik/", own},
-      {"installed, shared settings", true, {shared}, true, "/home/op/.config/tarvik/",
-       fromShared},
-      {"installed, the user's own beats the shared", true, {shared, user}, true,
-       "/home/op/.config/tarvik/", own},
-      {"installed, shared and no user folder", true, {shared}, true, "",
+      {"installed, stray file beside it",
+       true,
+       {"/opt/t/Sorvel.ini"},
+       true,
+       "/home/op/.config/tarvik/",
+       own},
+      {"installed, shared settings", true, {shared}, true, "/home/op/.config/tarvik/", fromShared},
+      {"installed, the user's own beats the shared",
+       true,
+       {shared, user},
+       true,
+       "/home/op/.config/tarvik/",
+       own},
+      {"installed, shared and no user folder",
+       true,
+       {shared},
+       true,
+       "",
        {.Path = shared, .DefaultDestDir = "/home/op/.local/share/tarvik/"}},
-      {"installed, nowhere", true, {}, true, "", {.DefaultDestDir = "/home/op/.local/share/tarvik/"}},
+      {"installed, nowhere",
+       true,
+       {},
+       true,
+       "",
+       {.DefaultDestDir = "/home/op/.local/share/tarvik/"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,9 +112,15 @@ TEST(IsSystemProgramFolderTest, FoldersNamedBinOrInsideProgramFiles) {
     bool expected;
   };
   const Case cases[] = {
-      {"/usr/bin/", true},          {"/usr/local/bin/", true},  {"/opt/tarvik/bin/", true},
-      {"/tmp/x/root/usr/bin/", true}, {"/bin/", true},          {"/opt/tarvik/", false},
-      {"/home/op/binaries/", false}, {"/home/op/bin.old/", false}, {"/usr/bin/tarvik/", false},
+      {"/usr/bin/", true},
+      {"/usr/local/bin/", true},
+      {"/opt/tarvik/bin/", true},
+      {"/tmp/x/root/usr/bin/", true},
+      {"/bin/", true},
+      {"/opt/tarvik/", false},
+      {"/home/op/binaries/", false},
+      {"/home/op/bin.old/", false},
+      {"/usr/bin/tarvik/", false},
       {"./", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSystemProgramFolder(c.folder), c.expected) << c.folder;
@@ -106,10 +132,10 @@ TEST(IsSystemProgramFolderTest, FoldersNamedBinOrInsideProgramFiles) {
     bool expected;
   };
   const Case cases[] = {
-      {"C:\\Program Files\\Tarvik\\", true},     {"c:\\PROGRAM FILES\\Tarvik\\bin\\", true},
-      {"C:/Program Files/Tarvik/", true},        {"C:\\Program Files (x86)\\Tarvik\\", true},
-      {"C:\\Program Files\\", true},             {"C:\\Program Filesx\\Tarvik\\", false},
-      {"D:\\Tools\\Tarvik\\", false},            {"C:\\Tools\\bin\\", false},
+      {"C:\\Program Files\\Tarvik\\", true}, {"c:\\PROGRAM FILES\\Tarvik\\bin\\", true},
+      {"C:/Program Files/Tarvik/", true},    {"C:\\Program Files (x86)\\Tarvik\\", true},
+      {"C:\\Program Files\\", true},         {"C:\\Program Filesx\\Tarvik\\", false},
+      {"D:\\Tools\\Tarvik\\", false},        {"C:\\Tools\\bin\\", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSystemProgramFolder(c.folder), c.expected) << c.folder;
 #endif

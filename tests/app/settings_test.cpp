@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "export/run_state.h"
+#include "platform/cp1251.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -219,6 +220,74 @@ TEST_F(SettingsTest, ConfSaveBringsGridFoldersBackIntoForce) {
   state.Settings.AmaDir = "/from/switch/";  // as "-s" leaves it
   ASSERT_TRUE(SaveAndApplySettings(state, &grid, ui));
   EXPECT_EQ(state.Settings.AmaDir, "/ama/");
+}
+
+// A program folder whose name CP1251 cannot hold ("café"): the defaults used to write it as
+// "caf?", so the next start sent the output to a folder that is not there. The file is
+// written as UTF-8 behind a byte order mark, and the next start reads it back.
+TEST_F(SettingsTest, ProgramFolderOutsideCp1251WorksAcrossTwoStarts) {
+  const std::string exeDir = dir.Prefix() + "caf\xC3\xA9/";
+  dir.Write("caf\xC3\xA9/keep", "");
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    RunState s;
+    s.Settings.ExeDir = exeDir;
+    SettingsGrid g;
+    ASSERT_TRUE(LoadStartupSettings(s, &g, ui));
+    EXPECT_EQ(s.Settings.SettingsPath, exeDir + "Sorvel.ini");
+    EXPECT_EQ(s.Settings.DestDir, exeDir);
+    EXPECT_EQ(g.Encoding, SettingsEncoding::kUtf8);
+  }
+  EXPECT_EQ(dir.Read("caf\xC3\xA9/Sorvel.ini"), "\xEF\xBB\xBF" + Cp1251ToUtf8(kKey1) +
+                                                    "=T:\\transfer\\\r\n" + Cp1251ToUtf8(kKey2) +
+                                                    "=" + exeDir + "\r\n" + Cp1251ToUtf8(kKey3) +
+                                                    "=,\r\n" + Cp1251ToUtf8(kKey4) + "=\r\n");
+  EXPECT_TRUE(ui.Errors.empty());
+}
+
+// A CP1251 file stays CP1251, every untouched line byte for byte (0x98, which CP1251 leaves
+// undefined, too), while the folders chosen fit in CP1251; a folder that does not fit turns
+// the file into UTF-8, with nothing of the other lines lost.
+TEST_F(SettingsTest, ChosenFoldersKeepTheFileCp1251WhileTheyFit) {
+  const std::string rest =
+      kKey2 + "=/out/\r\n" + kKey3 + "=;\r\n" + kKey4 + "=\xCD\xC5\xD2\r\n" + "extra \x98\r\n";
+  WriteSettings(kKey1 + "=/ama/\r\n" + rest);
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  ui.DialogAnswers = {std::string("/\xD0\x90\xD0\x9C\xD0\x90/x.ama")};  // /АМА/
+  ASSERT_TRUE(ChooseAmaFolder(state, &grid, ui));
+  EXPECT_EQ(SettingsBytes(), kKey1 + "=/\xC0\xCC\xC0/\r\n" + rest);
+
+  ui.DialogAnswers = {std::string("/home/Jos\xC3\xA9/x.ama")};  // José
+  ASSERT_TRUE(ChooseAmaFolder(state, &grid, ui));
+  EXPECT_EQ(state.Settings.AmaDir, "/home/Jos\xC3\xA9/");
+  EXPECT_EQ(SettingsBytes(),
+            "\xEF\xBB\xBF" + Cp1251ToUtf8(kKey1) + "=/home/Jos\xC3\xA9/\r\n" + Cp1251ToUtf8(rest));
+  EXPECT_EQ(state.Settings.NullText, "\xCD\xC5\xD2");  // the output's CP1251, as before
+
+  // Saved once as UTF-8, the file stays so, also for a folder that CP1251 would hold.
+  ui.DialogAnswers = {std::string("/ama/x.ama")};
+  ASSERT_TRUE(ChooseAmaFolder(state, &grid, ui));
+  EXPECT_EQ(SettingsBytes().rfind("\xEF\xBB\xBF" + Cp1251ToUtf8(kKey1) + "=/ama/\r\n", 0), 0u);
+}
+
+// A file that a Linux editor saved as UTF-8 with a byte order mark is read as UTF-8: its
+// folders are paths, its delimiter and NULL text reach the output as CP1251 bytes; a save
+// keeps the mark.
+TEST_F(SettingsTest, Utf8FileWithByteOrderMarkIsReadAsUtf8) {
+  WriteSettings(
+      "\xEF\xBB\xBF"
+      "a=/\xD0\x90\xD0\x9C\xD0\x90/\nb=/out/\nc=\xE2\x84\x96\nd=\xD0\x9D\xD0\x95\xD0\xA2\n");
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  EXPECT_EQ(grid.Encoding, SettingsEncoding::kUtf8);
+  EXPECT_EQ(grid.Key(kAmaDirRow), "a");  // the mark is no part of the first key
+  EXPECT_EQ(state.Settings.AmaDir, "/\xD0\x90\xD0\x9C\xD0\x90/");  // /АМА/
+  EXPECT_EQ(state.Settings.Delimiter, '\xB9');                     // № in CP1251
+  EXPECT_EQ(state.Settings.NullText, "\xCD\xC5\xD2");              // НЕТ in CP1251
+  ASSERT_TRUE(SaveAndApplySettings(state, &grid, ui));
+  EXPECT_EQ(SettingsBytes(),
+            "\xEF\xBB\xBF"
+            "a=/\xD0\x90\xD0\x9C\xD0\x90/\r\nb=/out/"
+            "\r\nc=\xE2\x84\x96\r\nd=\xD0\x9D\xD0\x95\xD0\xA2\r\n");
 }
 
 TEST(SettingsGridTest, SetValueRewritesTheLineAndAddsMissingRows) {
