@@ -141,9 +141,12 @@ By default it converts yesterday's files: those in the AMA folder whose names ho
 as YYYYMMDD and end in ".ama", into DESTDIR/DDMMYYYY_1.txt (appending).
 
 The settings (AMA folder, destination folder, delimiter, NULL text) come from Sorvel.ini,
-written with the defaults when missing: beside the program when it is there or the
-program's folder can be written; otherwise (an installed program) in the user's own
-folder, $XDG_CONFIG_HOME/tarvik/ or ~/.config/tarvik/ (on Windows %APPDATA%\Tarvik\).
+written with the defaults when missing. A portable copy keeps it beside the program. An
+installed copy (in a folder named bin, such as /usr/bin; on Windows under Program Files)
+writes nothing into its own folder: its settings are $XDG_CONFIG_HOME/tarvik/Sorvel.ini
+(~/.config/tarvik/; on Windows %APPDATA%\Tarvik\), else /etc/tarvik/Sorvel.ini when that
+is there and the user has no file of his own; its default destination is
+$XDG_DATA_HOME/tarvik/ (~/.local/share/tarvik/; on Windows %LOCALAPPDATA%\Tarvik\).
 --settings names another file.
 
 Switches (as the desktop program reads them; letter case does not matter):

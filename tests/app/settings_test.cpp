@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "export/run_state.h"
 #include "platform/cp1251.h"
 #include "support/recording_ui.h"
@@ -289,6 +291,28 @@ TEST_F(SettingsTest, Utf8FileWithByteOrderMarkIsReadAsUtf8) {
             "a=/\xD0\x90\xD0\x9C\xD0\x90/\r\nb=/out/"
             "\r\nc=\xE2\x84\x96\r\nd=\xD0\x9D\xD0\x95\xD0\xA2\r\n");
 }
+
+#ifdef _WIN32
+// A file with the read-only attribute is refused with the system's text and keeps its text,
+// although its folder would take a new file beside it. (On POSIX, where the tests run as
+// root whom no permission stops, the settings fault tests do this as an unprivileged user.)
+TEST_F(SettingsTest, ReadOnlyFileIsRefusedAndKept) {
+  const std::string old = "a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n";
+  WriteSettings(old);
+  ASSERT_TRUE(LoadStartupSettings(state, &grid, ui));
+  const std::filesystem::path file = dir.path() / "Sorvel.ini";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  grid.SetValueText(kNullTextRow, "NULL");
+  EXPECT_FALSE(SaveAndApplySettings(state, &grid, ui));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  ASSERT_EQ(ui.Errors.size(), 1u);
+  EXPECT_EQ(ui.Errors[0].rfind(state.Settings.SettingsPath + ": ", 0), 0u) << ui.Errors[0];
+  EXPECT_EQ(SettingsBytes(), old);
+  EXPECT_EQ(state.Settings.NullText, "");
+}
+#endif
 
 TEST(SettingsGridTest, SetValueRewritesTheLineAndAddsMissingRows) {
   SettingsGrid grid;

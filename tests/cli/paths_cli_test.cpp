@@ -4,8 +4,11 @@
 // an installed copy.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/cp1251.h"
@@ -66,19 +69,18 @@ std::string Utf8Of(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-// A copy of tarvik-cli in the folder `folder` (UTF-8, made when missing) of `dir`; its path.
-std::string CopyProgramInto(const testing::TempDir& dir, const std::string& folder) {
-  const std::filesystem::path into = dir.path() / PathOf(folder);
+// A copy of tarvik-cli in the folder `into` (made when missing); its path.
+std::string CopyProgramInto(const std::filesystem::path& into) {
   std::filesystem::create_directories(into);
   const std::filesystem::path program = into / std::filesystem::path(TARVIK_CLI_PATH).filename();
   std::filesystem::copy_file(TARVIK_CLI_PATH, program);
   return Utf8Of(program);
 }
 
-// The names in the folder `folder` of `dir`.
-std::vector<std::string> NamesIn(const testing::TempDir& dir, const std::string& folder) {
+// The names in the folder `folder`.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path() / PathOf(folder)))
+  for (const auto& e : std::filesystem::directory_iterator(folder))
     names.push_back(Utf8Of(e.path().filename()));
   return names;
 }
@@ -89,7 +91,7 @@ std::vector<std::string> NamesIn(const testing::TempDir& dir, const std::string&
 TEST(PathsCliTest, PortableCopyInAFolderOutsideCp1251WorksAcrossTwoRuns) {
   testing::TempDir dir;
   const std::string folder = "caf\xC3\xA9";
-  const std::string program = CopyProgramInto(dir, folder);
+  const std::string program = CopyProgramInto(dir.path() / PathOf(folder));
   dir.Write("ama/a20060305.ama", testing::HeadOnlyRecords(1));
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
@@ -99,7 +101,7 @@ TEST(PathsCliTest, PortableCopyInAFolderOutsideCp1251WorksAcrossTwoRuns) {
   }
   const std::string ini = dir.Read(folder + "/Sorvel.ini");
   EXPECT_EQ(ini.rfind("\xEF\xBB\xBF", 0), 0u) << ini;
-  EXPECT_NE(ini.find("=" + Utf8Of(std::filesystem::path(program).parent_path()) +
+  EXPECT_NE(ini.find("=" + Utf8Of(PathOf(program).parent_path()) +
                      (IsPathSeparator('\\') ? "\\" : "/") + "\r\n"),
             std::string::npos)
       << ini;
@@ -116,21 +118,32 @@ TEST(PathsCliTest, InstalledCopyWritesNothingIntoItsFolder) {
     GTEST_SKIP() << "this computer has settings shared by every user";
   testing::TempDir dir;
 #ifdef _WIN32
-  const std::string folder = "Program Files/Tarvik";
-  testing::ScopedEnv programFiles("ProgramFiles", Utf8Of(dir.path() / "Program Files"));
+  // Under Wine every new process takes %ProgramFiles% from the system, whatever its parent
+  // set, so the copy goes into the system's Program Files (the test prefix's own).
+  const char* programFiles = std::getenv("ProgramFiles");
+  ASSERT_NE(programFiles, nullptr);
+  const std::filesystem::path folder =
+      PathOf(programFiles) / ("Tarvik " + dir.path().filename().string());
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) GTEST_SKIP() << "Program Files cannot be written here: " << made.message();
+  struct Remove {
+    std::filesystem::path folder;
+    ~Remove() { std::filesystem::remove_all(folder); }
+  } remove{folder};
   testing::ScopedEnv config("APPDATA", Utf8Of(dir.path() / "roaming"));
   testing::ScopedEnv data("LOCALAPPDATA", Utf8Of(dir.path() / "local"));
   const std::string settings = "roaming/Tarvik/Sorvel.ini";
   const std::string output = "local/Tarvik/";
 #else
-  const std::string folder = "usr/bin";
+  const std::filesystem::path folder = dir.path() / "usr" / "bin";
   testing::ScopedEnv home("HOME", dir.Prefix() + "home");
   testing::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
   testing::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
   const std::string settings = "home/.config/tarvik/Sorvel.ini";
   const std::string output = "home/.local/share/tarvik/";
 #endif
-  const std::string program = CopyProgramInto(dir, folder);
+  const std::string program = CopyProgramInto(folder);
   dir.Write("ama/a20060305.ama", testing::HeadOnlyRecords(2));
   testing::ProgramRun converted = testing::RunProgram(
       program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/", "-e"}, dir.path());
@@ -139,8 +152,7 @@ TEST(PathsCliTest, InstalledCopyWritesNothingIntoItsFolder) {
       program, {"--date", "2006-03-06", "-s", dir.Prefix() + "ama/", "-e"}, dir.path());
   EXPECT_EQ(missing.exitCode, 3) << missing.err;
 
-  EXPECT_EQ(NamesIn(dir, folder),
-            std::vector<std::string>{std::filesystem::path(program).filename().string()});
+  EXPECT_EQ(NamesIn(folder), std::vector<std::string>{Utf8Of(PathOf(program).filename())});
   EXPECT_NE(dir.Read(settings).find("=T:\\transfer\\\r\n"), std::string::npos);
   EXPECT_EQ(testing::LineIndexes(dir.Read(output + "05032006_1.txt")), (Lines{"1", "2"}));
   EXPECT_NE(dir.Read(output + "error.txt"), "");

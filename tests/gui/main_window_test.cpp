@@ -321,6 +321,20 @@ class MainWindowTest : public QObject {
     QVERIFY(boxes->Boxes.isEmpty());
   }
 
+  // A folder typed with a character that CP1251 lacks used to be saved as "?": the file is
+  // saved as UTF-8 instead, and the window shows the text as typed.
+  void confSaveKeepsAFolderOutsideCp1251() {
+    Open();
+    Type(1, QStringLiteral("/home/José/"));
+    Find<QAction>("ConfSave")->trigger();
+
+    QCOMPARE(state->Settings.DestDir, std::string("/home/Jos\xC3\xA9/"));
+    QVERIFY(folder->Read("Sorvel.ini").rfind("\xEF\xBB\xBF", 0) == 0);
+    QCOMPARE(Grid()->item(0, 0)->text(), QStringLiteral("Путь к файлам *.ама"));
+    QCOMPARE(Grid()->item(1, 1)->text(), QStringLiteral("/home/José/"));
+    QVERIFY(boxes->Boxes.isEmpty());
+  }
+
   // The user types into a cell and clicks ConfSave without leaving the cell: the text still
   // in the cell's editor is what gets saved and applied.
   void confSaveTakesTheTextOfAnOpenEditor() {
