@@ -97,7 +97,7 @@ std::string ProgramFolder(const char* argv0);
 // %ProgramFiles(x86)% (letter case ignored).
 bool IsSystemProgramFolder(const std::string& folder);
 
-// The folder for a user's own settings when the program's folder cannot hold them, with its
+// The folder of a user's own settings (an installed program's, see LocateSettings), with its
 // final separator: $XDG_CONFIG_HOME/tarvik/ (when that is an absolute path), else
 // $HOME/.config/tarvik/; on Windows %APPDATA%\Tarvik\. Empty when the environment names none.
 std::string UserSettingsFolder();
