@@ -96,7 +96,7 @@ TEST(PathsCliTest, PortableCopyInAFolderOutsideCp1251WorksAcrossTwoRuns) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     testing::ProgramRun done = testing::RunProgram(
-        program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"}, dir.path());
+        program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/"}, {.Cwd = dir.path()});
     EXPECT_EQ(done.exitCode, 0) << done.err;
   }
   const std::string ini = dir.Read(folder + "/Sorvel.ini");
@@ -146,10 +146,10 @@ TEST(PathsCliTest, InstalledCopyWritesNothingIntoItsFolder) {
   const std::string program = CopyProgramInto(folder);
   dir.Write("ama/a20060305.ama", testing::HeadOnlyRecords(2));
   testing::ProgramRun converted = testing::RunProgram(
-      program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/", "-e"}, dir.path());
+      program, {"--date", "2006-03-05", "-s", dir.Prefix() + "ama/", "-e"}, {.Cwd = dir.path()});
   EXPECT_EQ(converted.exitCode, 0) << converted.err;
   testing::ProgramRun missing = testing::RunProgram(
-      program, {"--date", "2006-03-06", "-s", dir.Prefix() + "ama/", "-e"}, dir.path());
+      program, {"--date", "2006-03-06", "-s", dir.Prefix() + "ama/", "-e"}, {.Cwd = dir.path()});
   EXPECT_EQ(missing.exitCode, 3) << missing.err;
 
   EXPECT_EQ(NamesIn(folder), std::vector<std::string>{Utf8Of(PathOf(program).filename())});

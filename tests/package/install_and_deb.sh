@@ -114,16 +114,19 @@ run() {  # EXPECTED-STATUS HOME [NAME=VALUE...] -- ARGUMENTS...
 expect_file() { [ -s "$root$1" ] || fail "no $1 (in the unpacked root: $(cd "$root" && find home var -type f))"; }
 expect_none() { [ ! -e "$root$1" ] || fail "$1 was written"; }
 
-# The nightly service's own command line, as the unit gives it: the shared settings, the
-# output into /var/lib/tarvik/, the report into /var/log/tarvik/.
+# The nightly service's own command line, as the unit gives it, over a file of yesterday:
+# the shared settings, the output, the ledger and the days done into /var/lib/tarvik/, the
+# report into /var/log/tarvik/.
 command=$(sed -n 's|^ExecStart=/usr/bin/tarvik-cli ||p' "$root/usr/lib/systemd/system/tarvik-convert.service")
 read -r -a service <<<"$command"
-run 0 /root -- --date 2026-01-05 "${service[@]}"
-expect_file /var/lib/tarvik/05012026_1.txt
+cp "$source/samples/ama_20260105_01.ama" "$root/srv/ama/ama_$(date -d yesterday +%Y%m%d)_01.ama"
+run 0 /root -- "${service[@]}"
+expect_file "/var/lib/tarvik/$(date -d yesterday +%d%m%Y)_1.txt"
+expect_file /var/lib/tarvik/tarvik-ledger.tsv
+expect_file /var/lib/tarvik/tarvik-since-last.tsv
 expect_file /var/log/tarvik/report.jsonl
 
 # A user who has no settings of his own reads the shared ones and gets none written.
-rm "$root/var/lib/tarvik/05012026_1.txt"
 run 0 /home/shared -- --date 2026-01-05
 expect_file /var/lib/tarvik/05012026_1.txt
 expect_none /home/shared/.config
