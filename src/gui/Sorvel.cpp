@@ -39,6 +39,7 @@
 #include "load/batch_load.h"
 #include "load/single_load.h"
 #include "platform/calendar.h"
+#include "platform/cp1251.h"
 
 namespace tarvik {
 namespace {
@@ -403,7 +404,7 @@ void TForm1::LayOutGrid() {
   const int rowHeight = std::max(kRowHeight, metrics.height() + 4);
   int keyWidth = kKeyColumnWidth;
   for (size_t row = 0; row < kSettingsRowCount; ++row) {
-    keyWidth = std::max(keyWidth, CellWidthFor(grid, FromCp1251(SettingsKey(row))));
+    keyWidth = std::max(keyWidth, CellWidthFor(grid, FromUtf8(Cp1251ToUtf8(SettingsKey(row)))));
   }
   const int valueWidth = (keyWidth * kValueColumnWidth + kKeyColumnWidth / 2) / kKeyColumnWidth;
   grid->setColumnWidth(0, keyWidth);

@@ -87,9 +87,9 @@ class AboutWindowTest : public QObject {
   void documentationLinkPointsAtAFolderThatIsThere() {
     QTemporaryDir prefix;
     QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
-    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/tarvik/docs")));
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/doc/tarvik-cli/docs")));
     QCOMPARE(TForm2::DocumentationFolder(prefix.path() + QStringLiteral("/bin")),
-             prefix.path() + QStringLiteral("/share/doc/tarvik"));
+             prefix.path() + QStringLiteral("/share/doc/tarvik-cli"));
 
     const QString built = TForm2::DocumentationFolder(QCoreApplication::applicationDirPath());
     QVERIFY2(QFileInfo::exists(built + QStringLiteral("/format.md")), qPrintable(built));
