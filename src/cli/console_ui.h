@@ -72,7 +72,6 @@ class ConsoleUi : public Ui {
 
  private:
   void PrintBox(std::string_view text);
-  void AppendText(std::string_view text);
   void AppendStatus();
   void Flush();
   void FlushIfDue();

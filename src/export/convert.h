@@ -49,10 +49,10 @@ std::string GaveUpWaitingText(std::string_view path, int seconds);
 // Takes the file `path`, open in `sink`, for this run alone (LockExclusive). While another run
 // holds it, the caption says so (WaitingForFileCaption), the Ui gets the note once
 // (WaitingNote) and shows what it holds back (FlushMessages), and the window processes its
-// events; with LockWaitSeconds of 0 or more the
-// wait ends after that many seconds in an error naming the file (GaveUpWaitingText), as when
-// the file cannot be opened. A stop request ends the wait too, with no error: the run then
-// writes nothing. `*waited` tells whether the run had to wait.
+// events; with LockWaitSeconds of 0 or more the wait ends after that many seconds in an
+// error naming the file (GaveUpWaitingText), as when the file cannot be opened. A stop
+// request ends the wait too, with no error: the run then writes nothing. `*waited` tells
+// whether the run had to wait.
 Status LockOutputFile(OutputSink& sink, const std::string& path, const RunState& state, Ui& ui,
                       bool* waited);
 

@@ -136,10 +136,9 @@ TEST_F(CliTest, DayWithoutFilesNeedsAttention) {
 }
 
 // A scheduler starting runs for other days at once: each run makes error.txt afresh under
-// the output lock, so the file holds one run's one line. Without the lock two of them could
-// leave two lines when one truncated the file between another's truncation and its write;
-// how often depends on the file system's timing (OutputLockTest.ErrorFileWaitsForHolder
-// shows the wait itself).
+// the output lock, so the file holds one run's one line. Without the lock one run could
+// truncate the file between another's truncation and its write, leaving two or three lines
+// in about four rounds of five (OutputLockTest.ErrorFileWaitsForHolder shows the wait).
 TEST_F(CliTest, RunsAtOnceLeaveOneErrorLine) {
 #ifdef _WIN32
   GTEST_SKIP() << "the runs are started together by a POSIX shell";

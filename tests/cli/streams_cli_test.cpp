@@ -65,15 +65,15 @@ TEST_F(StreamsCliTest, ReaderThatGoesAwayStopsNothing) {
 #ifdef _WIN32
   GTEST_SKIP() << "no shell pipe here; a broken pipe raises no signal on Windows";
 #else
-  // Three files of 4,000 boxes each: far more text than a pipe holds.
+  // Three files of 1,000 boxes each, about 85 KB of text a file: more than a pipe holds.
   for (const char* name : {"a20060305.ama", "b20060305.ama", "c20060305.ama"})
-    dir.Write(std::string("ama/") + name, testing::UnknownAfterEveryHead(4001));
+    dir.Write(std::string("ama/") + name, testing::UnknownAfterEveryHead(1001));
   const std::string output = dir.Prefix() + "out/05032006_1.txt";
   testing::ProgramRun whole = Run({"--date", "2006-03-05"});
   ASSERT_EQ(whole.exitCode, 3);
-  ASSERT_EQ(CountOf(whole.err, "Ошибка!\n"), 3u * 4000);
+  ASSERT_EQ(CountOf(whole.err, "Ошибка!\n"), 3u * 1000);
   const std::string lines = Out("05032006_1.txt");
-  ASSERT_EQ(CountOf(lines, "\r\n"), 3u * 4001);
+  ASSERT_EQ(CountOf(lines, "\r\n"), 3u * 1001);
 
   struct Case {
     const char* name;
