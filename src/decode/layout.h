@@ -142,4 +142,42 @@ inline constexpr int kDateTextCapacity = 10;
 inline constexpr int kTimeTextCapacity = 12;
 inline constexpr int kServiceTextCapacity = 20;
 
+// How the bytes of every element kind are counted, for the decoders and for the walk that
+// finds where records end without decoding them (record_walk.h): `Fixed` bytes, plus the
+// bytes of the digit count stored at `DigitCountAt` (100, 101, 109), or the value of the byte
+// at `LengthAt`, at least 1 (118, 119: a length of 0 would leave the chain on that element).
+// All 0 for bytes that are no element identifier.
+struct ElementLengthRule {
+  uint8_t Fixed = 0;
+  uint8_t DigitCountAt = 0;  // 0: none
+  uint8_t LengthAt = 0;      // 0: none
+};
+inline constexpr auto kElementLengthRules = [] {
+  struct Table {
+    ElementLengthRule Rules[256];
+  } table{};
+  for (int id = 0; id < 256; ++id) {
+    table.Rules[id].Fixed = static_cast<uint8_t>(FixedLength(static_cast<uint8_t>(id)));
+  }
+  table.Rules[kCalledNumber] = {kDigitsAt, kDigitCountAt, 0};
+  table.Rules[kNumber109] = {kDigitsAt, kDigitCountAt, 0};
+  table.Rules[kNumber101] = {k101DigitsAt, k101DigitCountAt, 0};
+  table.Rules[kElement118] = {0, 0, k118LengthAt};
+  table.Rules[kNumber119] = {0, 0, k119LengthAt};
+  return table;
+}();
+
+static_assert(kDigitCountAt == 1 && k101DigitCountAt == 2 && k118LengthAt == 1 &&
+              k119LengthAt == 1, "ElementLength reads the counts from bytes 1 and 2");
+
+// The bytes of the element whose identifier is `id`, given its bytes 1 and 2 (`id` must be
+// an element identifier).
+constexpr int ElementLength(uint8_t id, uint8_t byte1, uint8_t byte2) {
+  const ElementLengthRule& rule = kElementLengthRules.Rules[id];
+  const uint8_t count = rule.DigitCountAt == 1 ? byte1 : rule.DigitCountAt == 2 ? byte2 : 0;
+  const int digits = (count + 1) / 2;
+  const int byLength = rule.LengthAt == 0 ? 0 : byte1 > 1 ? byte1 : 1;
+  return rule.Fixed + digits + byLength;
+}
+
 }  // namespace tarvik::layout
