@@ -1,7 +1,10 @@
 #include "app/command_line.h"
 
+#include <cstdlib>
+
 #include "export/run_state.h"
 #include "load/batch_load.h"
+#include "platform/cores.h"
 #include "platform/files.h"
 
 namespace tarvik {
@@ -25,6 +28,8 @@ std::string FolderArgument(const std::string& value) {
 void InitRunState(RunState& state, const std::string& exeDir) {
   state.Settings.ExeDir = exeDir;
   state.Switches.AllFilesMode = false;
+  // Conversions use every core this process may (TARVIK_JOBS, when a test sets it, stands).
+  if (!std::getenv("TARVIK_JOBS")) state.Seams.Jobs = AvailableCores();
 }
 
 void ClearSwitches(RunState& state) {

@@ -82,7 +82,8 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
       continue;
     }
     if (name != "--date" && name != "--days" && name != "--file" && name != "--settings" &&
-        name != "--report" && name != "--wait") {
+        name != "--report" && name != "--wait" &&
+        name != "--jobs") {
       *error = "unknown option " + name;
       return false;
     }
@@ -114,6 +115,14 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
                  std::to_string(kMaxWaitSeconds) + ", not \"" + *value + "\"";
         return false;
       }
+    } else if (name == "--jobs") {
+      int jobs = 0;
+      if (!ParseWhole(*value, 1, kMaxJobs, &jobs)) {
+        *error = "--jobs wants a whole number from 1 to " + std::to_string(kMaxJobs) +
+                 ", not \"" + *value + "\"";
+        return false;
+      }
+      options->Jobs = jobs;
     } else if (value->empty()) {
       *error = "option " + name + " needs a value";
       return false;
@@ -164,6 +173,8 @@ Options:
   --days N            the number of days of the batch, 1 to 32767 (default: 1)
   --file PATH         convert this one file instead of the batch (output named after it)
   --settings PATH     the settings file to use instead of Sorvel.ini
+  --jobs N            convert on N threads (default: the cores this program may use;
+                      1 converts on one thread alone); the output is the same
   --report FILE       append a validation report to FILE ("-": standard output): one JSON
                       object a line for each AMA file converted, with its name and size,
                       the output file, the records walked, the lines written, the first
@@ -199,7 +210,7 @@ Exit status:
      not be written (or another run held one for longer than --wait), the file of --file
      could not be read, the settings file could neither be read nor written, or the
      report could not be written
-  2  usage error (unknown option or argument, malformed --date, --days or --wait)
+  2  usage error (unknown option or argument, malformed --date, --days, --wait or --jobs)
   3  the run finished but needs attention: a message was printed (a day without files,
      an identifier outside the element table, a size mismatch, a line that could not be
      written, a file too big) or error.txt was written

@@ -1,5 +1,5 @@
 // The options of tarvik-cli that the desktop program does not have (--date, --days, --file,
-// --settings, --report, --wait, --once, --force, --since-last, --summary, --help, --version),
+// --settings, --report, --jobs, --wait, --once, --force, --since-last, --summary, --help, --version),
 // taken out of the arguments before the switches of the command line (-s, -d, -x, -f, -n, -e)
 // are read from what is left.
 #pragma once
@@ -14,6 +14,8 @@ namespace tarvik::cli {
 
 // The largest --days: the days spinner's count is a 16-bit number.
 inline constexpr int kMaxDays = 32767;
+// The largest --jobs.
+inline constexpr int kMaxJobs = 256;
 // --wait: how long a run waits by default for a file that another run holds, and the most.
 inline constexpr int kDefaultWaitSeconds = 600;
 inline constexpr int kMaxWaitSeconds = 86400;
@@ -24,6 +26,7 @@ struct CliOptions {
   std::optional<std::string> File;      // --file
   std::optional<std::string> Settings;  // --settings
   std::optional<std::string> Report;    // --report: a file, or "-" for standard output
+  std::optional<int> Jobs;                // --jobs
   int WaitSeconds = kDefaultWaitSeconds;  // --wait
   bool Once = false;                      // --once
   bool Force = false;                     // --force

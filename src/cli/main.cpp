@@ -66,6 +66,7 @@ int Run(int argc, char** argv) {
   tarvik::RunState state;
   tarvik::InitRunState(state, tarvik::ProgramFolder(argc > 0 ? argv[0] : nullptr));
   if (options.Settings) state.Settings.SettingsPath = *options.Settings;
+  if (options.Jobs) state.Seams.Jobs = *options.Jobs;
   const tarvik::Date start =
       options.StartDate.value_or(tarvik::AddDays(tarvik::LocalToday(), -1));
   tarvik::cli::ConsoleUi ui(stderr, ::isatty(STDERR_FILENO) != 0, start, options.Days,

@@ -17,8 +17,9 @@ struct DecodingState {
   DecodingState& operator=(const DecodingState&) = delete;
 
   // DataSize bytes of one AMA file and one zero byte behind them, or null when no file was
-  // read. The loads own it from the read to the end of its conversion.
-  std::unique_ptr<uint8_t[]> DataBuffer;
+  // read. The loads own it from the read to the end of its conversion; the workers of a
+  // parallel conversion share it while they decode their chunks of it.
+  std::shared_ptr<uint8_t[]> DataBuffer;
   int32_t DataSize = 0;
   int32_t ReadPos = 0;      // offset of the next byte to decode
   int64_t RecordStart = 0;  // offset of the current record's head

@@ -9,6 +9,7 @@
 #include "decode/layout.h"
 #include "export/export_line.h"
 #include "export/output_name.h"
+#include "export/parallel_convert.h"
 #include "export/run_state.h"
 #include "export/statistics.h"
 #include "platform/output_file.h"
@@ -77,7 +78,7 @@ Status LockOutputFile(OutputSink& sink, const std::string& path, const RunState&
       ui.FlushMessages();  // the boxes so far and the note are not held through the wait
     }
     *waited = true;
-    ui.ProcessPendingEvents();
+    ui.ProcessDueEvents();
     if (limit >= 0 && std::chrono::steady_clock::now() >= giveUpAt) gaveUp = true;
     return !gaveUp && !state.StopRequested;
   });
@@ -114,6 +115,47 @@ void ResetRunCounters(RunState& state) {
   state.Switches.SingleFileMode = false;
 }
 
+namespace {
+
+// The record loop on the calling thread, and the close of the output file.
+RecordLoopResult RecordLoop(RunState& state, Ui& ui, std::unique_ptr<OutputSink> sink,
+                              ConversionStatistics* stats) {
+  DecodingState& d = state.Decoding;
+  OutputWriter OutputFile(std::move(sink), state.Seams.OutputBufferSize);
+  const DataBytes in(d);
+  RecordLoopResult result;
+  // A stop request comes from the window events that the loop lets through: it ends the run
+  // between two records, so the output keeps whole lines only.
+  while (!state.StopRequested && d.RecordStart + layout::kHeadSize <= d.DataSize) {
+    DecodeHeader(d, ui);
+    const bool unknown = DecodeElements(d, ui);
+    if (stats) {
+      ++stats->RecordsWalked;
+      if (d.CallRecord.Checksum.SumStatus == '1') ++stats->ChecksumMismatches;
+      if (unknown && ++stats->UnknownElementCount <= int64_t{kListedUnknownElements})
+        stats->UnknownElements.push_back({d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)});
+    }
+    if (!WriteExportLine(state, OutputFile, ui)) {
+      result.LineFailed = true;
+      break;
+    }
+    ResetCallRecord(d);
+    d.RecordStart = d.ReadPos;
+    if (state.Switches.SingleFileMode) ui.SetProgressPosition(d.ReadPos);
+    ui.ProcessPendingEvents();
+  }
+  result.Closed = OutputFile.Close();
+  // Lines still in the buffer that the disk refused at the close are a failed line too.
+  if (!result.LineFailed && OutputFile.WriteFailed()) {
+    result.FailedAtClose = true;
+    ReportWriteFailure(state, OutputFile.LinesLost(), ui);
+    result.Closed = Status::Ok();
+  }
+  return result;
+}
+
+}  // namespace
+
 Status ConvertBuffer(RunState& state, Ui& ui) {
   DecodingState& d = state.Decoding;
   d.ReadPos = 0;
@@ -144,39 +186,13 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
     return locked;
   }
   if (waited && state.Switches.SingleFileMode) ui.SetCaption(kSingleFileCaption);
-  OutputWriter OutputFile(std::move(sink), state.Seams.OutputBufferSize);
-
   ConversionStatistics* stats = statistics.get();
-  const DataBytes in(d);
-  bool lineFailed = false;
-  // A stop request comes from the window events that the loop lets through: it ends the run
-  // between two records, so the output keeps whole lines only.
-  while (!state.StopRequested && d.RecordStart + layout::kHeadSize <= d.DataSize) {
-    DecodeHeader(d, ui);
-    const bool unknown = DecodeElements(d, ui);
-    if (stats) {
-      ++stats->RecordsWalked;
-      if (d.CallRecord.Checksum.SumStatus == '1') ++stats->ChecksumMismatches;
-      if (unknown && ++stats->UnknownElementCount <= int64_t{kListedUnknownElements})
-        stats->UnknownElements.push_back({d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)});
-    }
-    if (!WriteExportLine(state, OutputFile, ui)) {
-      lineFailed = true;
-      break;
-    }
-    ResetCallRecord(d);
-    d.RecordStart = d.ReadPos;
-    if (state.Switches.SingleFileMode) ui.SetProgressPosition(d.ReadPos);
-    ui.ProcessPendingEvents();
-  }
-
-  Status closed = OutputFile.Close();
-  // Lines still in the buffer that the disk refused at the close are a failed line too.
-  const bool failedAtClose = !lineFailed && OutputFile.WriteFailed();
-  if (failedAtClose) {
-    ReportWriteFailure(state, OutputFile, ui);
-    closed = Status::Ok();
-  }
+  const RecordLoopResult loop = UseParallelLoop(state)
+                                      ? ParallelRecordLoop(state, ui, std::move(sink), stats)
+                                      : RecordLoop(state, ui, std::move(sink), stats);
+  const bool lineFailed = loop.LineFailed;
+  const bool failedAtClose = loop.FailedAtClose;
+  const Status& closed = loop.Closed;
   state.Counting.LineFailed = lineFailed || failedAtClose;
   if (state.Switches.SingleFileMode) {
     ui.SetProgressPosition(0);

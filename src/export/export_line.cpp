@@ -88,29 +88,25 @@ std::string WriteFailureMessage(int64_t lines) {
   return "Ошибка! Достигнут максимальный размер файла! Записей : " + std::to_string(lines);
 }
 
-void ReportWriteFailure(RunState& state, const OutputWriter& OutputFile, Ui& ui) {
-  state.Counting.LineCounter -= static_cast<int32_t>(OutputFile.LinesLost());
+void ReportWriteFailure(RunState& state, int64_t linesLost, Ui& ui) {
+  state.Counting.LineCounter -= static_cast<int32_t>(linesLost);
   ui.ShowMessage(WriteFailureMessage(state.Counting.LineCounter - 1));
 }
 
-bool WriteExportLine(RunState& state, OutputWriter& OutputFile, Ui& ui) {
-  ui.ProcessPendingEvents();
-  DecodedRecord& r = state.Decoding.CallRecord;
+size_t MaxLineFieldBytes(size_t nullTextSize) {
+  return kMaxLineWithoutNulls + kNullFields * nullTextSize;
+}
+
+char* ComposeLineFields(char* p, DecodedRecord& r, char d, std::string_view null) {
   const RecordHeader& h = r.Header;
   if (h.Flags11[3] == 1) r.FailureCause.CauseIndex = 16;
 
-  OutputWriter& out = OutputFile;
-  const char d = state.Settings.Delimiter;
-  const std::string_view null = state.Settings.NullText;
   const bool has100 = r.CalledNumber.Id == layout::kCalledNumber;
   const bool has103 = r.EndTime.Id == layout::kEndTime;
   const bool has113 = r.Element113.Id == layout::kElement113;
   const bool has114 = r.Element114.Id == layout::kElement114;
 
-  // The line is composed in the output's buffer behind one room check: every field has a
-  // bounded size, so the fields below write through a plain pointer.
-  const size_t room = kMaxLineWithoutNulls + kNullFields * null.size();
-  char* p = out.Room(room);
+  // Every field has a bounded size, so the fields below write through a plain pointer.
   auto decimal = [&p, d](auto value) {
     if constexpr (sizeof(value) == 1) {
       p = PutDecimalAt(p, static_cast<uint8_t>(value));
@@ -188,10 +184,17 @@ bool WriteExportLine(RunState& state, OutputWriter& OutputFile, Ui& ui) {
   *p++ = r.Checksum.SumStatus;                                    // 50
   *p++ = d;
   p = PutDecimalAt(p, static_cast<uint32_t>(r.Element121.Word2));  // 51
-  out.Commit(p);
+  return p;
+}
 
-  if (!out.EndLine().ok()) {
-    ReportWriteFailure(state, out, ui);
+bool WriteExportLine(RunState& state, OutputWriter& OutputFile, Ui& ui) {
+  ui.ProcessPendingEvents();
+  const std::string_view null = state.Settings.NullText;
+  // The line is composed in the output's buffer behind one room check.
+  char* p = OutputFile.Room(MaxLineFieldBytes(null.size()));
+  OutputFile.Commit(ComposeLineFields(p, state.Decoding.CallRecord, state.Settings.Delimiter, null));
+  if (!OutputFile.EndLine().ok()) {
+    ReportWriteFailure(state, OutputFile.LinesLost(), ui);
     return false;
   }
   ++state.Counting.LineCounter;

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "decode/decoding_state.h"
 #include "platform/calendar.h"
@@ -19,6 +21,7 @@
 namespace tarvik {
 
 class ConversionObserver;
+class ConversionWorkers;
 class OutputOpener;
 
 // Counting and naming. LineCounter is 1 at the start of a load and one more per line that is
@@ -78,7 +81,21 @@ struct RunSeams {
   // The bytes an output file's buffer gathers before whole lines go to the file (tests make
   // it small to reach every flush).
   size_t OutputBufferSize;
+  // Threads that decode and write the lines of one file (export/parallel_convert.h); 1 is the
+  // record loop alone on the calling thread. The front ends set the cores available (or
+  // tarvik-cli's --jobs); TARVIK_JOBS ("N", or "N/R" for at most R records to a chunk) sets
+  // both for a run of the tests.
+  int Jobs = 1;
+  // At most this many records to a chunk of a parallel run; 0: as many as the memory bound
+  // allows. A test makes it 1 or 2 so that its few records meet every chunk boundary.
+  int ChunkRecords = 0;
+  // The threads of parallel runs, made by the first one and kept for the next.
+  std::shared_ptr<ConversionWorkers> Workers;
 };
+
+// Reads TARVIK_JOBS's "N" or "N/R" (each 1 to 9999) into `*jobs` and `*chunkRecords`; false,
+// changing nothing, for any other text.
+bool ParseJobs(std::string_view text, int* jobs, int* chunkRecords);
 
 struct RunState {
   RunState() = default;

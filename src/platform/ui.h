@@ -21,6 +21,11 @@ class Ui {
   // end decides how often it really pumps.
   virtual void ProcessPendingEvents() = 0;
 
+  // Lets the window handle what is pending once its interval for that has passed, however
+  // often it is called: the core calls it where it waits (for the workers of a parallel
+  // conversion, for another run's lock on the output file) and after each chunk of lines.
+  virtual void ProcessDueEvents() { ProcessPendingEvents(); }
+
   // A modal information box with one OK button; returns when it is closed.
   virtual void ShowMessage(std::string_view text) = 0;
   // The standard error box, showing an error's own text.

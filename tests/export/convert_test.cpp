@@ -257,6 +257,7 @@ TEST_F(ConvertBufferTest, StopEndsTheRunBetweenRecords) {
 // Single-file mode drives the progress bar from 0 to DataSize by the records' ends and sets
 // the caption; it leaves the bar at maximum 0 and position 0. A batch run touches neither.
 TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {
+  state.Seams.Jobs = 1;
   Load(ThreeHeads());
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_TRUE(ui.Events.empty());
@@ -269,6 +270,21 @@ TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {
                            "progress-max: 48",
                            "caption: Распаковка *.АМА записей . Ожидайте...",
                            "progress: 16",
+                           "progress: 32",
+                           "progress: 48",
+                           "progress: 0",
+                           "progress-max: 0",
+                       }));
+
+  // On several threads the bar moves once per chunk written, here chunks of two records.
+  state.Seams.Jobs = 3;
+  state.Seams.ChunkRecords = 2;
+  ui.Events.clear();
+  ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+  EXPECT_EQ(ui.Events, (std::vector<std::string>{
+                           "progress-min: 0",
+                           "progress-max: 48",
+                           "caption: Распаковка *.АМА записей . Ожидайте...",
                            "progress: 32",
                            "progress: 48",
                            "progress: 0",

@@ -128,8 +128,12 @@ TEST(EveryKindTest, EveryTruncatedPrefixTerminatesAndMovesForward) {
                                         bytes.begin() + static_cast<ptrdiff_t>(size));
       WatchingUi ui;
       testing::Converted got;
-      ASSERT_NO_THROW(got = testing::ConvertBytes(prefix, ';', "N", ui,
-                                                  [&](RunState& state) { ui.Watch(state); }));
+      // The Ui watches the decoding as it goes, which only the record loop on this thread
+      // lets it do.
+      ASSERT_NO_THROW(got = testing::ConvertBytes(prefix, ';', "N", ui, [&](RunState& state) {
+        state.Seams.Jobs = 1;
+        ui.Watch(state);
+      }));
       ASSERT_TRUE(got.Ok);
       EXPECT_FALSE(ui.ReadPosWentBack);
       EXPECT_FALSE(ui.RecordStartWentBack);
