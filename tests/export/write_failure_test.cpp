@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "amagen/amagen.h"
 #include "export/convert.h"
 #include "export/export_line.h"
 #include "export/run_state.h"
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/ama_records.h"
+#include "support/convert_bytes.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -96,6 +98,35 @@ TEST_F(WriteFailureTest, FileKeepsItsWholeLinesWhereverTheDiskFills) {
                       "Ошибка! Достигнут максимальный размер файла! Записей : " +
                       std::to_string(whole)});
       }
+    }
+  }
+}
+
+// The same sweep on both record loops, over a damaged file whose boxes for unknown
+// identifiers fall between its lines: on several threads the disk must be met at the same
+// line, the same boxes come before the failure box, and the file, the counts and the report's
+// figures must be those of the loop on one thread, whatever the chunks and the buffer.
+TEST(WriteFailureSweepTest, ParallelLoopFailsWhereTheLoopOnOneThreadFails) {
+  amagen::Options options;
+  options.Mix = amagen::MixKind::kEvery;
+  options.Damage = amagen::DamageKind::kUnknownId;
+  options.Records = 8;
+  options.Seed = 4;
+  const std::vector<uint8_t> bytes = amagen::Generate(options).Bytes;
+  const size_t total = testing::ConvertOnce(bytes, {}).Output.size();
+  struct Case {
+    size_t BufferSize;
+    int ChunkRecords;
+  };
+  for (const Case& c : {Case{1, 4}, Case{700, 2}, Case{OutputWriter::kBufferSize, 3}}) {
+    for (int64_t limit = 0; limit <= static_cast<int64_t>(total); ++limit) {
+      SCOPED_TRACE(::testing::Message() << "buffer " << c.BufferSize << ", chunks of "
+                                        << c.ChunkRecords << ", limit " << limit);
+      testing::RunSetup setup{.BufferSize = c.BufferSize, .FailAfterBytes = limit};
+      const testing::RunOutcome one = testing::ConvertOnce(bytes, setup);
+      setup.Jobs = 3;
+      setup.ChunkRecords = c.ChunkRecords;
+      ASSERT_EQ(testing::ConvertOnce(bytes, setup), one);
     }
   }
 }
