@@ -50,9 +50,12 @@ TEST(ParallelConvertTest, SameAsOneThreadForEveryMixAndDamage) {
           SCOPED_TRACE(std::string(amagen::MixName(mix)) + " " +
                        std::string(amagen::DamageName(damage)) + ", chunks of " +
                        std::to_string(chunkRecords) + ", buffer " + std::to_string(bufferSize));
-          RunSetup setup{.Delimiter = s.Delimiter, .NullText = s.NullText,
-                         .BufferSize = bufferSize, .SingleFile = run % 2 == 0,
-                         .Before = "earlier\r\n"};
+          RunSetup setup;
+          setup.Delimiter = s.Delimiter;
+          setup.NullText = s.NullText;
+          setup.BufferSize = bufferSize;
+          setup.SingleFile = run % 2 == 0;
+          setup.Before = "earlier\r\n";
           const RunOutcome one = ConvertOnce(file.Bytes, setup);
           setup.Jobs = 3;
           setup.ChunkRecords = chunkRecords;
@@ -69,8 +72,11 @@ TEST(ParallelConvertTest, SameAsOneThreadForTinyFiles) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, file.Bytes.size() - 1}) {
     SCOPED_TRACE(size);
     const std::vector<uint8_t> bytes(file.Bytes.begin(), file.Bytes.begin() + static_cast<ptrdiff_t>(size));
-    const RunOutcome one = ConvertOnce(bytes, {});
-    EXPECT_EQ(ConvertOnce(bytes, {.Jobs = 2, .ChunkRecords = 1}), one);
+    RunSetup setup;
+    const RunOutcome one = ConvertOnce(bytes, setup);
+    setup.Jobs = 2;
+    setup.ChunkRecords = 1;
+    EXPECT_EQ(ConvertOnce(bytes, setup), one);
   }
 }
 
@@ -85,7 +91,8 @@ TEST(ParallelConvertTest, SameAsOneThreadForALargeFileAndLongLines) {
     SCOPED_TRACE(c.NullText.size());
     const amagen::File file =
         Generated(amagen::MixKind::kRealistic, amagen::DamageKind::kUnknownId, c.Records, 2);
-    RunSetup setup{.NullText = c.NullText};
+    RunSetup setup;
+    setup.NullText = c.NullText;
     const RunOutcome one = ConvertOnce(file.Bytes, setup);
     setup.Jobs = 7;
     EXPECT_EQ(ConvertOnce(file.Bytes, setup), one);

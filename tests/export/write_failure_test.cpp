@@ -113,7 +113,7 @@ TEST(WriteFailureSweepTest, ParallelLoopFailsWhereTheLoopOnOneThreadFails) {
   options.Records = 8;
   options.Seed = 4;
   const std::vector<uint8_t> bytes = amagen::Generate(options).Bytes;
-  const size_t total = testing::ConvertOnce(bytes, {}).Output.size();
+  const size_t total = testing::ConvertOnce(bytes, testing::RunSetup()).Output.size();
   struct Case {
     size_t BufferSize;
     int ChunkRecords;
@@ -122,7 +122,9 @@ TEST(WriteFailureSweepTest, ParallelLoopFailsWhereTheLoopOnOneThreadFails) {
     for (int64_t limit = 0; limit <= static_cast<int64_t>(total); ++limit) {
       SCOPED_TRACE(::testing::Message() << "buffer " << c.BufferSize << ", chunks of "
                                         << c.ChunkRecords << ", limit " << limit);
-      testing::RunSetup setup{.BufferSize = c.BufferSize, .FailAfterBytes = limit};
+      testing::RunSetup setup;
+      setup.BufferSize = c.BufferSize;
+      setup.FailAfterBytes = limit;
       const testing::RunOutcome one = testing::ConvertOnce(bytes, setup);
       setup.Jobs = 3;
       setup.ChunkRecords = c.ChunkRecords;
