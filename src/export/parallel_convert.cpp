@@ -279,10 +279,11 @@ class ParallelRun {
   ParallelRun& operator=(const ParallelRun&) = delete;
 
   // Waits for chunk `seq` to be decoded, letting the window handle its events meanwhile.
-  // Null when the file has no more chunks.
-  Chunk* Next(uint64_t seq, Ui& ui) {
+  // Null when the file has no more chunks, or when a stop is requested.
+  Chunk* Next(uint64_t seq, Ui& ui, const bool& stopRequested) {
     std::unique_lock<std::mutex> lock(workers_.mutex_);
     for (;;) {
+      if (stopRequested) return nullptr;
       if (seq < job_.CutCount && SlotOf(workers_.ring_, job_, seq).Now == Chunk::State::kDone) {
         return &SlotOf(workers_.ring_, job_, seq);
       }
@@ -325,7 +326,7 @@ RecordLoopResult ParallelRecordLoop(RunState& state, Ui& ui, std::unique_ptr<Out
   {
     ParallelRun run(state, *state.Seams.Workers);
     for (uint64_t seq = 0;; ++seq) {
-      Chunk* chunk = run.Next(seq, ui);
+      Chunk* chunk = run.Next(seq, ui, state.StopRequested);
       if (!chunk) break;
       const LineBlock block{chunk->Text.get(), chunk->LineEnds.data(), seq};
       // The lines of the chunk in turn, each record's message shown once the lines before
@@ -335,9 +336,13 @@ RecordLoopResult ParallelRecordLoop(RunState& state, Ui& ui, std::unique_ptr<Out
       auto append = [&](size_t upTo) {
         const bool ok = out.Append(block, done, upTo, &handled).ok();
         done += handled;
+        // LineCounter counts the lines handed on as they go, as WriteExportLine counts them.
+        if (ok) state.Counting.LineCounter += static_cast<int32_t>(handled);
         return ok;
       };
       bool ok = true;
+      bool stopped = false;
+      end = chunk->End;
       for (const parallel::UnknownAt& unknown : chunk->Unknowns) {
         if (!(ok = append(unknown.Record))) break;
         ui.ShowMessage(UnknownElementMessage(unknown.Where.RecordStart, unknown.Where.Position,
@@ -345,8 +350,16 @@ RecordLoopResult ParallelRecordLoop(RunState& state, Ui& ui, std::unique_ptr<Out
         if (stats && ++stats->UnknownElementCount <= int64_t{kListedUnknownElements}) {
           stats->UnknownElements.push_back(unknown.Where);
         }
+        // A stop requested while the box was shown ends the run after that record's line,
+        // as it ends the loop on one thread; the record ends at its unknown byte.
+        if (state.StopRequested) {
+          stopped = true;
+          end = unknown.Where.Position;
+          ok = append(unknown.Record + 1);
+          break;
+        }
       }
-      if (ok) ok = append(chunk->Records);
+      if (ok && !stopped) ok = append(chunk->Records);
       if (stats) {
         // On a refused line the figures count the records up to it, as the sequential loop
         // decodes no record after it.
@@ -355,7 +368,6 @@ RecordLoopResult ParallelRecordLoop(RunState& state, Ui& ui, std::unique_ptr<Out
                                                       chunk->Mismatches.end(), done) -
                                      chunk->Mismatches.begin();
       }
-      end = chunk->End;
       if (!ok) {
         result.LineFailed = true;
         state.Counting.LineCounter = static_cast<int32_t>(firstLine + out.LinesInFile());
@@ -363,6 +375,7 @@ RecordLoopResult ParallelRecordLoop(RunState& state, Ui& ui, std::unique_ptr<Out
         break;
       }
       if (state.Switches.SingleFileMode) ui.SetProgressPosition(end);
+      if (stopped) break;
       ui.ProcessDueEvents();
       // Chunks whose lines are all handed on go back to the cut. Lines held for the next
       // write keep their chunks; when they hold half of the ring, they are copied instead,

@@ -234,6 +234,7 @@ class StoppingUi : public testing::RecordingUi {
 // The stop ends the run between two records: the lines written before it are whole and no
 // record after it is converted, whatever the size of the output's buffer.
 TEST_F(ConvertBufferTest, StopEndsTheRunBetweenRecords) {
+  state.Seams.Jobs = 1;  // on several threads the run stops between chunks (parallel_convert_test)
   const std::string all = BlankLine(1, 10) + BlankLine(2, 10) + BlankLine(3, 10);
   for (int stopAt : {1, 2}) {
     for (size_t bufferSize : {size_t{7}, state.Seams.OutputBufferSize}) {

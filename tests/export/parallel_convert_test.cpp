@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "amagen/amagen.h"
+#include "export/convert.h"
 #include "export/run_state.h"
+#include "platform/output_file.h"
+#include "support/ama_buffer.h"
 #include "support/convert_bytes.h"
+#include "support/recording_ui.h"
 
 namespace tarvik {
 namespace {
@@ -104,6 +109,7 @@ TEST(ParallelConvertTest, SameAsOneThreadForALargeFileAndLongLines) {
 TEST(ParallelConvertTest, WhenThePartsRunOnSeveralThreads) {
   RunState state;
   state.Seams.Jobs = 4;
+  state.Seams.ChunkRecords = 0;
   state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(1 << 20);
   state.Decoding.DataSize = (1 << 20) - 1;
   EXPECT_TRUE(UseParallelLoop(state));
@@ -131,6 +137,68 @@ TEST(ParallelConvertTest, TestsSetTheJobsThroughTheEnvironment) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseJobs(bad, &jobs, &records));
     EXPECT_EQ(jobs, 4);
+  }
+}
+
+// A Ui whose window events ask the run to stop, as closing the window during a load does:
+// once `stopAt` lines are written, or in the box of a record's message.
+class StoppingUi : public testing::RecordingUi {
+ public:
+  void ProcessPendingEvents() override {
+    testing::RecordingUi::ProcessPendingEvents();
+    if (state->Counting.LineCounter - 1 >= stopAt) state->StopRequested = true;
+  }
+  void ShowMessage(std::string_view text) override {
+    testing::RecordingUi::ShowMessage(text);
+    if (stopInBox) state->StopRequested = true;
+  }
+  RunState* state = nullptr;
+  int stopAt = 1 << 30;
+  bool stopInBox = false;
+};
+
+// On several threads a stop ends the run after the chunk being written, or, when it comes
+// from a message box, after the line of that box's record: the output keeps whole lines, the
+// counts and figures count those, and no later box is shown.
+TEST(ParallelConvertTest, StopEndsTheRunAfterTheLinesWritten) {
+  std::vector<uint8_t> bytes;
+  for (uint8_t i = 1; i <= 6; ++i) {
+    const uint8_t head[16] = {0xC8, 0, 0x10, 0, 0, 0, i, 0, 0, 0, 10, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), head, head + 16);
+    if (i == 3 || i == 5) bytes.push_back(99);  // no identifier: a box, and the next head here
+  }
+  struct Case {
+    const char* name;
+    int stopAt;
+    bool inBox;
+    int lines;     // whole lines left
+    int messages;  // boxes shown
+  };
+  const Case cases[] = {
+      {"after the first chunk", 1, false, 2, 0},
+      {"in the box of the third record", 1 << 30, true, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunState state;
+    MemoryOutput files;
+    state.Seams.Output = &files;
+    state.Seams.Jobs = 3;
+    state.Seams.ChunkRecords = 2;
+    state.Settings.DestDir = "out/";
+    state.Counting.OutputBaseName = "stopped";
+    testing::LoadBuffer(state.Decoding, bytes);
+    ResetRunCounters(state);
+    StoppingUi ui;
+    ui.state = &state;
+    ui.stopAt = c.stopAt;
+    ui.stopInBox = c.inBox;
+    ASSERT_TRUE(ConvertBuffer(state, ui).ok());
+    const std::string& text = files.Files["out/stopped.txt"];
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines);
+    EXPECT_TRUE(text.ends_with("\r\n"));
+    EXPECT_EQ(state.Counting.LineCounter, 1 + c.lines);
+    EXPECT_EQ(static_cast<int>(ui.Messages.size()), c.messages);
   }
 }
 
