@@ -43,6 +43,8 @@ void QtUi::ProcessPendingEvents() {
   CheckClock();
 }
 
+void QtUi::ProcessDueEvents() { CheckClock(); }
+
 void QtUi::CheckClock() {
   callsUntilClockCheck_ = kCallsPerClockCheck;
   if (sincePump_.isValid() && sincePump_.elapsed() < pumpIntervalMs_) return;

@@ -40,6 +40,9 @@ class QtUi : public Ui {
   QtUi& operator=(const QtUi&) = delete;
 
   void ProcessPendingEvents() override;
+  // Reads the clock at every call: the core calls it where it waits (for the workers of a
+  // parallel conversion, for another run's lock) and once per chunk written.
+  void ProcessDueEvents() override;
   void ShowMessage(std::string_view text) override;
   void ShowError(std::string_view text) override;
   void SetCaption(std::string_view text) override;

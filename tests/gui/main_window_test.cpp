@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -526,6 +527,45 @@ class MainWindowTest : public QObject {
     QCOMPARE(progress->value(), 0);
     QVERIFY(progress->maximum() > progress->minimum());  // no busy animation left behind
     QVERIFY(boxes->Boxes.isEmpty());
+  }
+
+  // On several threads the window's single file load writes what it writes on one, and the
+  // boxes of unknown identifiers are the window's own modal boxes, shown from its thread in
+  // the same order with the same texts.
+  void singleFileLoadOnSeveralThreads() {
+    Open();
+    UseFolders();
+    std::string bytes;
+    for (int part = 0; part < 3; ++part) {
+      bytes += testing::HeadOnlyRecords(400, static_cast<uint32_t>(1 + 400 * part));
+      // No identifier: a box, and a head of 16 bytes read from here.
+      bytes += '\x63' + std::string(15, '\0');
+    }
+    folder->Write("picked/p.ama", bytes);
+    const QString picked = QString::fromStdString(folder->Path("picked/p.ama"));
+    form->Ui().SetFileDialog([&](QWidget*) { return picked; });
+    bool boxesOnTheWindowsThread = true;
+    boxes->OnBox = [&](QMessageBox*) {
+      if (QThread::currentThread() != QApplication::instance()->thread()) boxesOnTheWindowsThread = false;
+    };
+
+    std::string texts[2];
+    QList<testing::BoxAnswerer::Box> shown[2];
+    for (int jobs : {1, 4}) {
+      state->Seams.Jobs = jobs;
+      state->Seams.ChunkRecords = 7;
+      boxes->Boxes.clear();
+      Find<QPushButton>("SpeedButton2")->click();
+      texts[jobs == 1 ? 0 : 1] = folder->Read("out/p.txt");
+      shown[jobs == 1 ? 0 : 1] = boxes->Boxes;
+      QFile::remove(QString::fromStdString(folder->Path("out/p.txt")));
+    }
+    QVERIFY(boxesOnTheWindowsThread);
+    QCOMPARE(shown[0].size(), 3);
+    QCOMPARE(shown[1].size(), shown[0].size());
+    for (int i = 0; i < shown[0].size(); ++i) QCOMPARE(shown[1][i].Text, shown[0][i].Text);
+    QVERIFY(texts[0] == texts[1]);
+    QVERIFY(CountLines(texts[0]) > 1200);
   }
 
   // With arguments the start-up run converts yesterday's files while the window is shown;
