@@ -164,6 +164,8 @@ void Decode(const Job& job, Chunk* chunk, DecodingState& d, Ui& ui) {
 }  // namespace
 
 ConversionWorkers::ConversionWorkers(int threads) {
+  ClearBlankRecord(writerDecoding_);
+  ResetCallRecord(writerDecoding_);
   threads_.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -177,6 +179,55 @@ ConversionWorkers::~ConversionWorkers() {
   for (std::thread& t : threads_) t.join();
 }
 
+namespace {
+
+// One piece of work for the calling thread, done with `lock` released: the cut of the next
+// chunk, or the decoding of the oldest one cut. With `only` set, only a piece that chunk
+// waits for is taken (the writer helps with the chunk it needs next); false when there is
+// none to take.
+bool WorkOnce(Job& job, std::vector<std::unique_ptr<Chunk>>& ring,
+              std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+              DecodingState& decoding, Ui& ui, const uint64_t* only = nullptr) {
+  const bool cut = CanCut(job) && (!only || *only == job.CutCount);
+  const bool decode =
+      !cut && !job.Stopped && job.DecodeNext < job.CutCount && (!only || *only == job.DecodeNext);
+  if (!cut && !decode) return false;
+  ++job.Busy;
+  if (cut) {
+    job.Cutting = true;
+    Chunk& chunk = SlotOf(ring, job, job.CutCount);
+    const int64_t from = job.CutPos;
+    lock.unlock();
+    Cut(job, from, &chunk);
+    lock.lock();
+    job.Cutting = false;
+    if (chunk.Records == 0) {
+      job.CutDone = true;
+    } else {
+      chunk.Now = Chunk::State::kCut;
+      job.CutPos = chunk.End;
+      ++job.CutCount;
+      job.CutDone = job.CutPos + layout::kHeadSize > job.Size;
+      wake.notify_one();  // a worker to decode it
+    }
+    job.Progress.notify_all();
+  } else {
+    Chunk& chunk = SlotOf(ring, job, job.DecodeNext++);
+    chunk.Now = Chunk::State::kDecoding;
+    if (HasWork(job)) wake.notify_one();  // more for another worker
+    lock.unlock();
+    Decode(job, &chunk, decoding, ui);
+    lock.lock();
+    chunk.Now = Chunk::State::kDone;
+    job.Progress.notify_all();
+  }
+  --job.Busy;
+  if (job.Busy == 0 && job.Stopped) job.Progress.notify_all();
+  return true;
+}
+
+}  // namespace
+
 void ConversionWorkers::Work() {
   DecodingState decoding;
   ClearBlankRecord(decoding);
@@ -186,43 +237,7 @@ void ConversionWorkers::Work() {
   for (;;) {
     wake_.wait(lock, [&] { return quit_ || (job_ && HasWork(*job_)); });
     if (quit_) return;
-    Job& job = *job_;
-    ++job.Busy;
-    if (CanCut(job)) {
-      job.Cutting = true;
-      const uint64_t seq = job.CutCount;
-      Chunk& chunk = SlotOf(ring_, job, seq);
-      const int64_t from = job.CutPos;
-      lock.unlock();
-      Cut(job, from, &chunk);
-      lock.lock();
-      job.Cutting = false;
-      if (chunk.Records == 0) {
-        job.CutDone = true;
-        job.Progress.notify_all();
-      } else {
-        chunk.Now = Chunk::State::kCut;
-        job.CutPos = chunk.End;
-        ++job.CutCount;
-        if (job.CutPos + layout::kHeadSize > job.Size) {
-          job.CutDone = true;
-          job.Progress.notify_all();
-        }
-        wake_.notify_one();  // a worker to decode it
-      }
-    } else {
-      const uint64_t seq = job.DecodeNext++;
-      Chunk& chunk = SlotOf(ring_, job, seq);
-      chunk.Now = Chunk::State::kDecoding;
-      if (HasWork(job)) wake_.notify_one();  // more for another worker
-      lock.unlock();
-      Decode(job, &chunk, decoding, ui);
-      lock.lock();
-      chunk.Now = Chunk::State::kDone;
-      job.Progress.notify_all();
-    }
-    --job.Busy;
-    if (job.Busy == 0 && job.Stopped) job.Progress.notify_all();
+    WorkOnce(*job_, ring_, lock, wake_, decoding, ui);
   }
 }
 
@@ -288,6 +303,11 @@ class ParallelRun {
         return &SlotOf(workers_.ring_, job_, seq);
       }
       if (job_.CutDone && seq >= job_.CutCount) return nullptr;
+      // Rather than wait for a worker to take the chunk it needs, the writer works on it.
+      if (WorkOnce(job_, workers_.ring_, lock, workers_.wake_, workers_.writerDecoding_,
+                   workerUi_, &seq)) {
+        continue;
+      }
       if (job_.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout) {
         lock.unlock();
         ui.ProcessDueEvents();
@@ -310,6 +330,7 @@ class ParallelRun {
  private:
   ConversionWorkers& workers_;
   Job job_;
+  WorkerUi workerUi_;
 };
 
 RecordLoopResult ParallelRecordLoop(RunState& state, Ui& ui, std::unique_ptr<OutputSink> sink,

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "decode/decoding_state.h"
 #include "platform/status.h"
 
 namespace tarvik {
@@ -51,6 +52,8 @@ class ConversionWorkers {
   // Chunks with their buffers, kept from one run to the next so that a batch of many files
   // does not touch fresh memory for each.
   std::vector<std::unique_ptr<parallel::Chunk>> ring_;
+  // What the writer decodes with when it works on the chunk it waits for itself.
+  DecodingState writerDecoding_;
   std::vector<std::thread> threads_;
 };
 
