@@ -10,23 +10,30 @@
 //   byte 4       the output buffer: (byte + 1) times 8 bytes, so that short inputs reach the
 //                flushes in the middle of a run as well as the one at the close (the usual
 //                size, a megabyte, would make every run allocate and clear that much)
+//   byte 1       bits 6-7: the parallel run's chunks hold 1 to 4 records
 //
 // Checks, for every input: the run ends (a bound on the event calls), the read position
 // never moves back, the number of lines equals the number of heads that an independent walk
 // of the record chain finds, the messages for bytes that are no element identifier match that
 // walk and so do the figures gathered for the validation report, every line has 51 fields of
-// the forms the line allows (when the delimiter cannot occur inside a field), and a disk that
-// fills up leaves exactly the whole lines that fitted.
+// the forms the line allows (when the delimiter cannot occur inside a field), a disk that
+// fills up leaves exactly the whole lines that fitted, the record walk of the parallel run's
+// cut finds the records of that walk, and the parallel record loop writes, shows and counts
+// exactly what the loop on one thread does, with and without the full disk.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "decode/layout.h"
+#include "decode/record_walk.h"
 #include "export/convert.h"
 #include "export/export_line.h"
+#include "export/parallel_convert.h"
+#include "export/report.h"
 #include "export/run_state.h"
 #include "export/statistics.h"
 #include "fuzz_ui.h"
@@ -50,6 +57,7 @@ struct Settings {
   bool singleFile = false;
   bool earlierLine = false;
   size_t bufferSize = 8;
+  int chunkRecords = 1;
 };
 
 // What the record chain holds, found by walking it apart from the decoder: the heads, and
@@ -125,12 +133,26 @@ struct RunResult {
   int32_t lines = 0;  // LineCounter - 1
   int64_t messages = 0;
   std::string lastMessage;
+  uint64_t messageHash = 0;
   bool ok = true;
 };
 
+// Threads for the parallel runs, kept from one input to the next.
+std::shared_ptr<ConversionWorkers> Workers() {
+  static const std::shared_ptr<ConversionWorkers> workers = std::make_shared<ConversionWorkers>(3);
+  return workers;
+}
+
+// One run; with `parallel` on three threads, in chunks of settings.chunkRecords records.
 RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
-                  int64_t failAfterBytes) {
+                  int64_t failAfterBytes, bool parallel) {
   RunState state;
+  state.Seams.Jobs = 1;
+  if (parallel) {
+    state.Seams.Workers = Workers();
+    state.Seams.Jobs = state.Seams.Workers->Threads();
+    state.Seams.ChunkRecords = settings.chunkRecords;
+  }
   MemoryOutput files;
   files.FailAfterBytes = failAfterBytes;
   const std::string path(settings.singleFile ? kSingleOutputPath : kOutputPath);
@@ -167,12 +189,22 @@ RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
   result.lines = state.Counting.LineCounter - 1;
   result.messages = ui.Messages;
   result.lastMessage = ui.LastMessage;
+  result.messageHash = ui.MessageHash;
   result.statistics = observer.last;
   TARVIK_FUZZ_CHECK(result.statistics.LinesWritten == result.lines);
   TARVIK_FUZZ_CHECK(result.statistics.Error.empty());
   TARVIK_FUZZ_CHECK(result.statistics.SourceSize == static_cast<int64_t>(size));
   TARVIK_FUZZ_CHECK(result.statistics.OutputPath == path);
   return result;
+}
+
+// The parallel run against the run on one thread: the same file, boxes, counts and figures.
+void CheckSameRuns(const RunResult& one, const RunResult& parallel) {
+  TARVIK_FUZZ_CHECK(parallel.file == one.file);
+  TARVIK_FUZZ_CHECK(parallel.lines == one.lines);
+  TARVIK_FUZZ_CHECK(parallel.messages == one.messages);
+  TARVIK_FUZZ_CHECK(parallel.messageHash == one.messageHash);
+  TARVIK_FUZZ_CHECK(ReportLine(parallel.statistics) == ReportLine(one.statistics));
 }
 
 bool IsDecimal(std::string_view field) {
@@ -246,13 +278,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
   settings.singleFile = flags & 0x10;
   settings.earlierLine = flags & 0x20;
   settings.bufferSize = (size_t{input[4]} + 1) * 8;
+  settings.chunkRecords = 1 + (flags >> 6);
   size_t nullLength = std::min<size_t>(flags & 0x07, inputSize - kPrefixSize);
   settings.nullText.assign(reinterpret_cast<const char*>(input + kPrefixSize), nullLength);
   const uint8_t* data = input + kPrefixSize + nullLength;
   const size_t size = inputSize - kPrefixSize - nullLength;
 
   const ChainWalk walk = WalkChain(data, static_cast<int64_t>(size));
-  const RunResult full = Convert(settings, data, size, -1);
+  // The walk that cuts a parallel run into chunks finds the same records.
+  int64_t heads = 0;
+  int64_t end = 0;
+  for (int64_t pos = 0; pos + tarvik::layout::kHeadSize <= static_cast<int64_t>(size); ++heads) {
+    pos = end = tarvik::WalkRecord(data, static_cast<int64_t>(size), pos);
+  }
+  TARVIK_FUZZ_CHECK(heads == walk.heads && end == walk.end);
+
+  const RunResult full = Convert(settings, data, size, -1, false);
+  CheckSameRuns(full, Convert(settings, data, size, -1, true));
   TARVIK_FUZZ_CHECK(full.lines == walk.heads);
   TARVIK_FUZZ_CHECK(full.messages == walk.strayBytes);
   TARVIK_FUZZ_CHECK(full.file.empty() || full.file.ends_with("\r\n"));
@@ -289,7 +331,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize) {
     // The disk takes `room` bytes of this run and refuses the rest: the file keeps the whole
     // lines among them, the count holds only those, and the failure box says so once.
     const int64_t room = settings.diskRoom % static_cast<int64_t>(full.file.size() + 1);
-    const RunResult cut = Convert(settings, data, size, room);
+    const RunResult cut = Convert(settings, data, size, room, false);
+    CheckSameRuns(cut, Convert(settings, data, size, room, true));
     const std::string kept = tarvik::testing::WholeLinesWithin(full.file, room);
     TARVIK_FUZZ_CHECK(cut.file == kept);
     TARVIK_FUZZ_CHECK(cut.lines == tarvik::testing::CountLines(kept));

@@ -52,6 +52,9 @@ class FuzzUi : public testing::SilentUi {
   void ShowMessage(std::string_view text) override {
     ++Messages;
     LastMessage = std::string(text);
+    // Every message in order, folded into one number (FNV-1a), to compare two runs' boxes.
+    for (char c : text) MessageHash = (MessageHash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+    MessageHash = (MessageHash ^ 0xFF) * 0x100000001B3ull;
   }
   void ShowError(std::string_view) override { ++Errors; }
   void SetCaption(std::string_view text) override { LastCaption = std::string(text); }
@@ -65,6 +68,7 @@ class FuzzUi : public testing::SilentUi {
   int64_t Messages = 0;
   int64_t Errors = 0;
   std::string LastMessage;
+  uint64_t MessageHash = 0xCBF29CE484222325ull;
   std::string LastCaption;
   int64_t ProgressMin = -1;
   int64_t ProgressMax = -1;
