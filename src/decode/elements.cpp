@@ -462,10 +462,14 @@ std::string UnknownElementMessage(int64_t recordStart, int64_t readPos, uint8_t 
 bool DecodeElements(DecodingState& state, Ui& ui) {
   const DataBytes in(state);
   ChecksumSums sums;
+  int untilEvents = kElementsPerEventCall;
   for (;;) {
-    ui.ProcessPendingEvents();
     const uint8_t id = ReadU8(in, state.ReadPos);
     if (layout::IsElementId(id)) {
+      if (--untilEvents == 0) {
+        ui.ProcessPendingEvents();
+        untilEvents = kElementsPerEventCall;
+      }
       if (in.Holds(state.ReadPos, kMaxElementReach)) {
         DecodeElementIn(state, InsideBytes{in.Data}, id, &sums);
       } else {

@@ -15,8 +15,11 @@ class Ui;
 // first byte the record did not consume: the identifier 200 of the next record, a byte that
 // is no element identifier, or an offset at or past DataSize. A byte that is no identifier
 // before DataSize is reported through `ui` (a modal box) before returning, and the result is
-// then true.
+// then true. A chain of many elements (a damaged record can hold millions) lets the window
+// handle its events once every kElementsPerEventCall elements; the record loop does so once
+// per record.
 bool DecodeElements(DecodingState& state, Ui& ui);
+inline constexpr int kElementsPerEventCall = 256;
 
 // The message for a byte that is no element identifier, as shown to the user (UTF-8).
 std::string UnknownElementMessage(int64_t recordStart, int64_t readPos, uint8_t id);

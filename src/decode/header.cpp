@@ -7,7 +7,6 @@
 #include "decode/decoding_state.h"
 #include "decode/digits.h"
 #include "decode/layout.h"
-#include "platform/ui.h"
 
 namespace tarvik {
 namespace {
@@ -52,8 +51,7 @@ void DecodeHeadAt(DecodingState& state, const In in, int64_t at) {
 
 }  // namespace
 
-void DecodeHeader(DecodingState& state, Ui& ui) {
-  ui.ProcessPendingEvents();
+void DecodeHeader(DecodingState& state) {
   state.RecordStart = state.ReadPos;
   const int64_t at = state.ReadPos;
   const DataBytes in(state);

@@ -4,11 +4,11 @@
 namespace tarvik {
 
 struct DecodingState;
-class Ui;
 
 // Decodes the head at ReadPos into CallRecord.Header, sets RecordStart to ReadPos and moves
 // ReadPos past the head and the calling number's digit bytes (at least 16 bytes). Nothing in
-// the head is tested.
-void DecodeHeader(DecodingState& state, Ui& ui);
+// the head is tested. It sets every field of the head. (The record loop lets the window
+// handle its events once per record; the head needs no call of its own.)
+void DecodeHeader(DecodingState& state);
 
 }  // namespace tarvik

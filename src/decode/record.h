@@ -191,4 +191,16 @@ void ClearBlankRecord(DecodingState& state);
 // Copies BlankRecord into CallRecord, every slot and the head.
 void ResetCallRecord(DecodingState& state);
 
+// Marks every element of `record` absent (each slot's Id 0), leaving the rest of the slots as
+// they are: the cheap reset between two records of a run. The head's decoder and each element
+// decoder set every field of what they decode, and the export line and the run's figures read
+// a slot only when its element is present, so a record decoded after this reads as one
+// decoded on the blank.
+void ClearElements(DecodedRecord& record);
+
+// Whether the record's element 116 is there and its sum did not match.
+inline bool ChecksumMismatch(const DecodedRecord& record) {
+  return record.Checksum.Id == layout::kChecksum && record.Checksum.SumStatus == '1';
+}
+
 }  // namespace tarvik

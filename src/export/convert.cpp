@@ -127,11 +127,11 @@ RecordLoopResult RecordLoop(RunState& state, Ui& ui, std::unique_ptr<OutputSink>
   // A stop request comes from the window events that the loop lets through: it ends the run
   // between two records, so the output keeps whole lines only.
   while (!state.StopRequested && d.RecordStart + layout::kHeadSize <= d.DataSize) {
-    DecodeHeader(d, ui);
+    DecodeHeader(d);
     const bool unknown = DecodeElements(d, ui);
     if (stats) {
       ++stats->RecordsWalked;
-      if (d.CallRecord.Checksum.SumStatus == '1') ++stats->ChecksumMismatches;
+      if (ChecksumMismatch(d.CallRecord)) ++stats->ChecksumMismatches;
       if (unknown && ++stats->UnknownElementCount <= int64_t{kListedUnknownElements})
         stats->UnknownElements.push_back({d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)});
     }
@@ -139,9 +139,10 @@ RecordLoopResult RecordLoop(RunState& state, Ui& ui, std::unique_ptr<OutputSink>
       result.LineFailed = true;
       break;
     }
-    ResetCallRecord(d);
+    ClearElements(d.CallRecord);
     d.RecordStart = d.ReadPos;
     if (state.Switches.SingleFileMode) ui.SetProgressPosition(d.ReadPos);
+    // Once per record; a record of many elements also lets them through (DecodeElements).
     ui.ProcessPendingEvents();
   }
   result.Closed = OutputFile.Close();

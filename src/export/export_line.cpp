@@ -98,15 +98,14 @@ size_t MaxLineFieldBytes(size_t nullTextSize) {
 }
 
 char* ComposeLineFields(char* p, DecodedRecord& r, char d, std::string_view null) {
+  using namespace layout;
   const RecordHeader& h = r.Header;
   if (h.Flags11[3] == 1) r.FailureCause.CauseIndex = 16;
 
-  const bool has100 = r.CalledNumber.Id == layout::kCalledNumber;
-  const bool has103 = r.EndTime.Id == layout::kEndTime;
-  const bool has113 = r.Element113.Id == layout::kElement113;
-  const bool has114 = r.Element114.Id == layout::kElement114;
-
-  // Every field has a bounded size, so the fields below write through a plain pointer.
+  // Each field of an element is written from its slot only when the element is present; an
+  // absent one's fields are the blank's texts (0, empty, NullText where the line has it),
+  // written as such. The slots of absent elements are not read at all, so the record loop
+  // need only mark the elements absent between two records (ClearElements).
   auto decimal = [&p, d](auto value) {
     if constexpr (sizeof(value) == 1) {
       p = PutDecimalAt(p, static_cast<uint8_t>(value));
@@ -129,66 +128,141 @@ char* ComposeLineFields(char* p, DecodedRecord& r, char d, std::string_view null
     p += t.Size;
     *p++ = d;
   };
-  auto textOrNull = [&](bool present, const auto& t) {
-    if (present) {
-      text(t);
+  auto empty = [&p, d] { *p++ = d; };
+  // `n` fields of 0, eight bytes ("0;0;0;0;") at a time.
+  auto zeros = [&p, d](int n) {
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint64_t four = (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
+      for (int i = 0; i < n; i += 4) std::memcpy(p + 2 * i, &four, 8);
     } else {
-      bytes(null);
+      for (int i = 0; i < n; ++i) {
+        p[2 * i] = '0';
+        p[2 * i + 1] = d;
+      }
+    }
+    p += 2 * n;
+  };
+  auto decimalIf = [&](bool present, auto value) {
+    if (present) {
+      decimal(value);
+    } else {
+      zeros(1);
     }
   };
-  auto wordOrNull = [&](bool present, uint16_t word) {
-    if (present) {
-      decimal(word);
-    } else {
-      bytes(null);
-    }
-  };
+
+  const bool has100 = r.CalledNumber.Id == kCalledNumber;
+  const bool has101 = r.Number101.Id == kNumber101;
+  const bool has102 = r.StartTime.Id == kStartTime;
+  const bool has103 = r.EndTime.Id == kEndTime;
+  const bool has109 = r.Number109.Id == kNumber109;
+  const bool has112 = r.FailureCause.Id == kFailureCause;
+  const bool has113 = r.Element113.Id == kElement113;
+  const bool has114 = r.Element114.Id == kElement114;
+  const bool has115 = r.CallDuration.Id == kCallDuration;
 
   decimal(h.RecordIndex);                                         // 1
   decimal(h.CallId);                                              // 2
   text(h.CallingNumber);                                          // 3
-  textOrNull(has100, r.CalledNumber.Digits);                      // 4
-  text(r.StartTime.DateText);                                     // 5
-  text(r.StartTime.TimeText);                                     // 6
-  decimal(r.StartTime.Flag);                                      // 7
-  textOrNull(has103, r.EndTime.DateText);                         // 8
-  textOrNull(has103, r.EndTime.TimeText);                         // 9
-  decimal(r.CallDuration.Value);                                  // 10
+  if (has100) {                                                   // 4
+    text(r.CalledNumber.Digits);
+  } else {
+    bytes(null);
+  }
+  if (has102) {                                                   // 5-7
+    text(r.StartTime.DateText);
+    text(r.StartTime.TimeText);
+    decimal(r.StartTime.Flag);
+  } else {
+    empty();
+    empty();
+    zeros(1);
+  }
+  if (has103) {                                                   // 8, 9
+    text(r.EndTime.DateText);
+    text(r.EndTime.TimeText);
+  } else {
+    bytes(null);
+    bytes(null);
+  }
+  decimalIf(has115, r.CallDuration.Value);                        // 10
   decimal(h.Nibble14);                                            // 11
   decimal(h.Flags12[1]);                                          // 12
-  decimal(r.FailureCause.CauseIndex);                             // 13
-  text(r.Number109.Digits);                                       // 14
-  wordOrNull(has113, r.Element113.Word1);                         // 15
-  wordOrNull(has113, r.Element113.Word3);                         // 16
-  wordOrNull(has114, r.Element114.Word1);                         // 17
-  wordOrNull(has114, r.Element114.Word3);                         // 18
-  decimal(r.Element113.Byte5);                                    // 19
-  decimal(r.Element113.Word6);                                    // 20
-  decimal(r.Element113.Byte8);                                    // 21
-  decimal(r.Element114.Byte5);                                    // 22
-  decimal(r.Element114.Word6);                                    // 23
-  decimal(r.Element114.Byte8);                                    // 24
+  // 13: 16 with head flag 11 bit 3, whatever the record carried.
+  decimal(h.Flags11[3] == 1 ? uint8_t{16} : has112 ? r.FailureCause.CauseIndex : uint8_t{0});
+  if (has109) {                                                   // 14
+    text(r.Number109.Digits);
+  } else {
+    empty();
+  }
+  if (has113) {                                                   // 15, 16
+    decimal(r.Element113.Word1);
+    decimal(r.Element113.Word3);
+  } else {
+    bytes(null);
+    bytes(null);
+  }
+  if (has114) {                                                   // 17, 18
+    decimal(r.Element114.Word1);
+    decimal(r.Element114.Word3);
+  } else {
+    bytes(null);
+    bytes(null);
+  }
+  if (has113) {                                                   // 19-21
+    decimal(r.Element113.Byte5);
+    decimal(r.Element113.Word6);
+    decimal(r.Element113.Byte8);
+  } else {
+    zeros(3);
+  }
+  if (has114) {                                                   // 22-24
+    decimal(r.Element114.Byte5);
+    decimal(r.Element114.Word6);
+    decimal(r.Element114.Byte8);
+  } else {
+    zeros(3);
+  }
   p = PutHeadFlags(p, h, d);                                      // 25-37
-  decimal(r.Number101.Flag);                                      // 38
-  text(r.Number101.Digits);                                       // 39
-  decimal(r.EndTime.Flag);                                        // 40
-  decimal(r.Element104.Value);                                    // 41
-  decimal(r.Element105.Byte1);                                    // 42
-  decimal(r.Element105.Byte2);                                    // 43
-  decimal(r.Element106.Byte1);                                    // 44
-  decimal(r.Element107.Byte1);                                    // 45
-  decimal(r.Element108.Byte1);                                    // 46
-  decimal(r.Element108.Byte2);                                    // 47
-  decimal(r.Element110.Byte1);                                    // 48
-  decimal(r.Element111.Byte1);                                    // 49
-  *p++ = r.Checksum.SumStatus;                                    // 50
+  if (has101) {                                                   // 38, 39
+    decimal(r.Number101.Flag);
+    text(r.Number101.Digits);
+  } else {
+    zeros(1);
+    empty();
+  }
+  decimalIf(has103, r.EndTime.Flag);                              // 40
+  // 41-49: elements that most records lack, all nine fields 0 when none is there.
+  const bool has104 = r.Element104.Id == kElement104;
+  const bool has105 = r.Element105.Id == kElement105;
+  const bool has106 = r.Element106.Id == kElement106;
+  const bool has107 = r.Element107.Id == kElement107;
+  const bool has108 = r.Element108.Id == kElement108;
+  const bool has110 = r.Element110.Id == kElement110;
+  const bool has111 = r.Element111.Id == kElement111;
+  if (has104 | has105 | has106 | has107 | has108 | has110 | has111) {
+    decimalIf(has104, r.Element104.Value);                        // 41
+    decimalIf(has105, r.Element105.Byte1);                        // 42
+    decimalIf(has105, r.Element105.Byte2);                        // 43
+    decimalIf(has106, r.Element106.Byte1);                        // 44
+    decimalIf(has107, r.Element107.Byte1);                        // 45
+    decimalIf(has108, r.Element108.Byte1);                        // 46
+    decimalIf(has108, r.Element108.Byte2);                        // 47
+    decimalIf(has110, r.Element110.Byte1);                        // 48
+    decimalIf(has111, r.Element111.Byte1);                        // 49
+  } else {
+    zeros(9);
+  }
+  *p++ = r.Checksum.Id == kChecksum ? r.Checksum.SumStatus : '0';  // 50
   *p++ = d;
-  p = PutDecimalAt(p, static_cast<uint32_t>(r.Element121.Word2));  // 51
+  if (r.Element121.Id == kElement121) {                           // 51
+    p = PutDecimalAt(p, static_cast<uint32_t>(r.Element121.Word2));
+  } else {
+    *p++ = '0';
+  }
   return p;
 }
 
 bool WriteExportLine(RunState& state, OutputWriter& OutputFile, Ui& ui) {
-  ui.ProcessPendingEvents();
   const std::string_view null = state.Settings.NullText;
   // The line is composed in the output's buffer behind one room check.
   char* p = OutputFile.Room(MaxLineFieldBytes(null.size()));

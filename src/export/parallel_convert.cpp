@@ -146,16 +146,16 @@ void Decode(const Job& job, Chunk* chunk, DecodingState& d, Ui& ui) {
   char* const text = chunk->Text.get();
   char* p = text;
   for (uint32_t r = 0; r < chunk->Records; ++r) {
-    DecodeHeader(d, ui);
+    DecodeHeader(d);
     if (DecodeElements(d, ui)) {
       chunk->Unknowns.push_back({r, {d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)}});
     }
-    if (job.Observed && d.CallRecord.Checksum.SumStatus == '1') chunk->Mismatches.push_back(r);
+    if (job.Observed && ChecksumMismatch(d.CallRecord)) chunk->Mismatches.push_back(r);
     p = ComposeLineFields(p, d.CallRecord, job.Delimiter, job.NullText);
     *p++ = '\r';
     *p++ = '\n';
     chunk->LineEnds.push_back(static_cast<uint32_t>(p - text));
-    ResetCallRecord(d);
+    ClearElements(d.CallRecord);
     d.RecordStart = d.ReadPos;
   }
   d.DataBuffer.reset();  // the file's memory is the load's to free once the run is over

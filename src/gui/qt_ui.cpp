@@ -37,7 +37,7 @@ QtUi::QtUi(QWidget* window, QProgressBar* progress, QDateEdit* startDate, QSpinB
       days_(days),
       fileDialog_(DefaultFileDialog) {}
 
-// The fast path is a decrement and a branch: it runs a dozen times or more per record.
+// The fast path is a decrement and a branch: it runs once per record.
 void QtUi::ProcessPendingEvents() {
   if (--callsUntilClockCheck_ > 0) return;
   CheckClock();

@@ -24,10 +24,10 @@ namespace tarvik {
 
 class QtUi : public Ui {
  public:
-  // The core calls ProcessPendingEvents once per element and per record; the clock is read
-  // only every kCallsPerClockCheck calls, and events are pumped when kPumpIntervalMs have
-  // passed since the last pump.
-  static constexpr int kCallsPerClockCheck = 4096;
+  // The core calls ProcessPendingEvents once per record (and once every few hundred elements
+  // of a long record); the clock is read only every kCallsPerClockCheck calls, and events are
+  // pumped when kPumpIntervalMs have passed since the last pump.
+  static constexpr int kCallsPerClockCheck = 256;
   static constexpr qint64 kPumpIntervalMs = 40;
 
   // Answers the open-file dialog: the chosen path, or an empty text when cancelled.

@@ -167,16 +167,23 @@ TEST_F(ChainEndTest, SelfSizedElementsAlwaysMoveOn) {
   ExpectEnds(cases);
 }
 
-// Every identifier examined lets the window process its events once, so long records keep
-// the window alive: three elements and the closing 200 make four calls.
-TEST_F(ElementChainTest, EventsOncePerIdentifier) {
+// A chain lets the window process its events once every kElementsPerEventCall elements, so
+// that a damaged record of millions of elements keeps the window alive; a short one leaves
+// that to the record loop.
+TEST_F(ElementChainTest, EventsOnceEveryFewHundredElements) {
   Chain({
       0x6A, 0x01,  // 106
       0x6B, 0x02,  // 107
       0x6E, 0x03,  // 110
       0xC8,
   });
-  EXPECT_EQ(ui.PendingEventCalls, 4);
+  EXPECT_EQ(ui.PendingEventCalls, 0);
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 3 * kElementsPerEventCall + 5; ++i) many.insert(many.end(), {0x6A, 0x01});
+  many.push_back(0xC8);
+  ui.PendingEventCalls = 0;
+  Chain(many);
+  EXPECT_EQ(ui.PendingEventCalls, 3);
 }
 
 }  // namespace

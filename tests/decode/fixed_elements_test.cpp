@@ -154,7 +154,7 @@ class ChecksumTest : public ElementChainTest {
     std::string statuses;
     while (state.ReadPos + 16 <= state.DataSize) {
       ResetCallRecord(state);
-      DecodeHeader(state, ui);
+      DecodeHeader(state);
       DecodeElements(state, ui);
       statuses += state.CallRecord.Checksum.SumStatus;
     }

@@ -7,7 +7,6 @@
 
 #include "support/ama_buffer.h"
 #include "support/ama_records.h"
-#include "support/recording_ui.h"
 
 namespace tarvik {
 namespace {
@@ -17,12 +16,11 @@ class DecodeHeaderTest : public ::testing::Test {
   const RecordHeader& Decode(const std::vector<uint8_t>& bytes, int32_t at = 0) {
     testing::LoadBuffer(state, bytes);
     state.ReadPos = at;
-    DecodeHeader(state, ui);
+    DecodeHeader(state);
     return state.CallRecord.Header;
   }
 
   DecodingState state;
-  testing::RecordingUi ui;
 };
 
 // Multi-byte head fields are big-endian and unsigned (an index with the top bit set must not
@@ -132,7 +130,6 @@ TEST_F(DecodeHeaderTest, HeadAtAnOffset) {
   EXPECT_EQ(h.CallId, 8u);
   EXPECT_EQ(h.CallingNumber.View(), "55");
   EXPECT_EQ(state.ReadPos, 4 + 16 + 1);
-  EXPECT_EQ(ui.PendingEventCalls, 1);
 }
 
 // A head cut off by the end of the data reads zeros past it instead of leaving the buffer.

@@ -32,7 +32,7 @@ std::vector<int64_t> DecoderStarts(const std::vector<uint8_t>& bytes) {
   state.ReadPos = 0;
   state.RecordStart = 0;
   while (state.RecordStart + layout::kHeadSize <= state.DataSize) {
-    DecodeHeader(state, ui);
+    DecodeHeader(state);
     DecodeElements(state, ui);
     starts.push_back(state.RecordStart);
     ResetCallRecord(state);

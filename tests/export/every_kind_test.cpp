@@ -71,11 +71,10 @@ TEST(EveryKindTest, OutputMatchesGolden) {
   EXPECT_EQ(got.Lines, 6);
 }
 
-// A Ui that watches the run state at every pump of the decoders, the writer and the record
-// loop: ReadPos must never go back, and a head is counted each time the record start moves to
-// a place that the decoding has since gone beyond (the head decoder consumes at least 16
-// bytes before the element chain pumps again). A run that pumps far more often than its bytes
-// allow is stuck, and is stopped.
+// A Ui that watches the run state at every pump of the record loop (once per record, when the
+// record start has moved to the end of the record just written): ReadPos must never go back,
+// and a head is counted each time the record start moves. A run that pumps far more often
+// than its bytes allow is stuck, and is stopped.
 class WatchingUi : public testing::RecordingUi {
  public:
   void ProcessPendingEvents() override {
@@ -83,8 +82,7 @@ class WatchingUi : public testing::RecordingUi {
     if (state_ == nullptr) return;
     if (state_->Decoding.ReadPos < lastReadPos_) ReadPosWentBack = true;
     lastReadPos_ = state_->Decoding.ReadPos;
-    if (state_->Decoding.ReadPos > state_->Decoding.RecordStart &&
-        state_->Decoding.RecordStart != lastHead_) {
+    if (state_->Decoding.RecordStart != lastHead_) {
       if (state_->Decoding.RecordStart < lastHead_) RecordStartWentBack = true;
       lastHead_ = state_->Decoding.RecordStart;
       ++Heads;
