@@ -41,18 +41,18 @@ inline uint8_t ReadU8(const InsideBytes& in, int64_t pos) {
 }
 
 template <typename In>
-inline uint16_t ReadU16Be(const In& in, int64_t pos) {
+inline uint16_t ReadU16Be(const In in, int64_t pos) {
   return static_cast<uint16_t>(ReadU8(in, pos) << 8 | ReadU8(in, pos + 1));
 }
 
 template <typename In>
-inline uint32_t ReadU24Be(const In& in, int64_t pos) {
+inline uint32_t ReadU24Be(const In in, int64_t pos) {
   return static_cast<uint32_t>(ReadU8(in, pos)) << 16 |
          static_cast<uint32_t>(ReadU8(in, pos + 1)) << 8 | ReadU8(in, pos + 2);
 }
 
 template <typename In>
-inline uint32_t ReadU32Be(const In& in, int64_t pos) {
+inline uint32_t ReadU32Be(const In in, int64_t pos) {
   return static_cast<uint32_t>(ReadU8(in, pos)) << 24 | ReadU24Be(in, pos + 1);
 }
 

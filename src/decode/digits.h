@@ -28,10 +28,12 @@ std::string DecodeDigitPair(uint8_t b);
 constexpr int DigitBytes(int n) { return (n + 1) / 2; }
 
 // The text of each byte value as DecodeDigitPair gives it, in two characters (the second
-// unused when the text has one or none) and a length, for the decoding loop below.
+// unused when the text has one or none) and a length, for the decoding loop below; four
+// bytes each, so that a byte's entry is found by one scaled index.
 struct DigitPairText {
   char Chars[2];
   uint8_t Size;
+  uint8_t Unused;
 };
 inline constexpr auto kDigitPairTexts = [] {
   std::array<DigitPairText, 256> table{};
@@ -43,11 +45,9 @@ inline constexpr auto kDigitPairTexts = [] {
   return table;
 }();
 
-// Decodes the n digits stored from `offset` into `out`, cut at its capacity. Reads only;
-// the caller consumes DigitBytes(n) bytes whatever the text's length. For an odd n only the
-// first character of the last byte's text is taken.
+// DecodeDigits for a digit count beyond the text's capacity: the text is cut there.
 template <typename In, size_t N>
-void DecodeDigits(const In& in, int64_t offset, int n, Text<N>* out) {
+[[gnu::noinline]] void DecodeDigitsCut(const In in, int64_t offset, int n, Text<N>* out) {
   const int pairs = n / 2;  // the bytes whose whole text is taken
   // The first N / 2 bytes' texts always fit (after i bytes the text holds at most 2 * i
   // characters), so each is copied whole (both characters, the length then counting only
@@ -73,6 +73,35 @@ void DecodeDigits(const In& in, int64_t offset, int n, Text<N>* out) {
     const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + pairs)];
     if (t.Size > 0) out->Append(t.Chars[0]);
   }
+}
+
+// Decodes the n digits stored from `offset` into `out`, cut at its capacity. Reads only;
+// the caller consumes DigitBytes(n) bytes whatever the text's length. For an odd n only the
+// first character of the last byte's text is taken.
+template <typename In, size_t N>
+inline void DecodeDigits(const In in, int64_t offset, int n, Text<N>* out) {
+  if (n > static_cast<int>(N)) [[unlikely]] {
+    DecodeDigitsCut(in, offset, n, out);
+    return;
+  }
+  // Every digit fits: each byte's text is copied whole (both characters, the length then
+  // counting only its own), with the length kept in a register.
+  char* const chars = out->Chars;
+  size_t size = 0;
+  const int pairs = n / 2;
+  for (int i = 0; i < pairs; ++i) {
+    const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + i)];
+    std::memcpy(chars + size, t.Chars, 2);
+    size += t.Size;
+  }
+  if (n & 1) {
+    // The last byte of an odd count: only the first character of its text (the high
+    // nibble's, or the low one's when the high one gives none).
+    const DigitPairText& t = kDigitPairTexts[ReadU8(in, offset + pairs)];
+    chars[size] = t.Chars[0];
+    size += t.Size != 0;
+  }
+  out->Size = static_cast<uint8_t>(size);
 }
 
 }  // namespace tarvik

@@ -34,6 +34,14 @@ const std::string_view kFailureCauseTable[16] = {
 
 namespace {
 
+// The failure causes as slot texts, and the empty text for indexes beyond the table.
+using CauseText = decltype(FailureCauseSlot::CauseText);
+const std::array<CauseText, layout::kFailureCauseCount + 1> kCauseTexts = [] {
+  std::array<CauseText, layout::kFailureCauseCount + 1> texts{};
+  for (int i = 0; i < layout::kFailureCauseCount; ++i) texts[i].Assign(kFailureCauseTable[i]);
+  return texts;
+}();
+
 // The text rules of dates and times. Their texts always fit their slots (a date 10 of 10
 // characters, a time at most 12 of 12, a service date-time 19 of 20), so the rules write
 // straight into the characters of the slot's text, without a capacity check per character;
@@ -112,7 +120,7 @@ char* PutFraction(char* p, uint8_t b) {
 
 // "DD.MM.YYYY hh:mm:ss" of the six bytes y, mo, d, h, mi, s from `at`.
 template <typename In>
-char* PutServiceDateTime(char* p, const In& in, int64_t at) {
+char* PutServiceDateTime(char* p, const In in, int64_t at) {
   p = PutTwoDigit(p, ReadU8(in, at + 2));
   *p++ = '.';
   p = PutTwoDigit(p, ReadU8(in, at + 1));
@@ -133,7 +141,7 @@ void WriteText(Text<N>* out, Put put) {
 }
 
 template <typename In>
-void DecodeDateTime(const In& in, DateTimeSlot* slot, int64_t at) {
+void DecodeDateTime(const In in, DateTimeSlot* slot, int64_t at) {
   using namespace layout;
   slot->Id = ReadU8(in, at);
   WriteText(&slot->DateText, [&](char* p) {
@@ -156,12 +164,12 @@ void DecodeDateTime(const In& in, DateTimeSlot* slot, int64_t at) {
 }
 
 template <typename In, size_t N>
-void DecodeServiceDateTime(Text<N>* out, const In& in, int64_t at) {
+void DecodeServiceDateTime(Text<N>* out, const In in, int64_t at) {
   WriteText(out, [&](char* p) { return PutServiceDateTime(p, in, at); });
 }
 
 template <typename In>
-void DecodeNineBytes(const In& in, NineByteSlot* slot, int64_t at) {
+void DecodeNineBytes(const In in, NineByteSlot* slot, int64_t at) {
   using namespace layout;
   slot->Id = ReadU8(in, at);
   slot->Word1 = ReadU16Be(in, at + kWord1At);
@@ -172,13 +180,13 @@ void DecodeNineBytes(const In& in, NineByteSlot* slot, int64_t at) {
 }
 
 template <typename In>
-void DecodeOneByte(const In& in, OneByteSlot* slot, int64_t at) {
+void DecodeOneByte(const In in, OneByteSlot* slot, int64_t at) {
   slot->Id = ReadU8(in, at);
   slot->Byte1 = ReadU8(in, at + layout::kByte1At);
 }
 
 template <typename In>
-void DecodeTwoBytes(const In& in, TwoByteSlot* slot, int64_t at) {
+void DecodeTwoBytes(const In in, TwoByteSlot* slot, int64_t at) {
   slot->Id = ReadU8(in, at);
   slot->Byte1 = ReadU8(in, at + layout::kByte1At);
   slot->Byte2 = ReadU8(in, at + layout::kByte2At);
@@ -357,12 +365,10 @@ inline void DecodeElementIn(DecodingState& s, const In in, uint8_t id, ChecksumS
       auto& slot = r.FailureCause;
       slot.Id = id;
       slot.CauseIndex = ReadU8(in, at + kCauseAt);
-      // Indexes beyond the table have no text.
-      if (slot.CauseIndex < kFailureCauseCount) {
-        slot.CauseText.Assign(kFailureCauseTable[slot.CauseIndex]);
-      } else {
-        slot.CauseText.Clear();
-      }
+      // Indexes beyond the table have no text. The texts are copied whole from a table of
+      // slot texts (two wide moves) rather than character by character.
+      slot.CauseText = kCauseTexts[slot.CauseIndex < kFailureCauseCount ? slot.CauseIndex
+                                                                        : kFailureCauseCount];
       break;
     }
     case kElement113:
