@@ -269,8 +269,11 @@ class ParallelRun {
     const size_t records = kChunkMemory / job_.Slots / maxLine;
     job_.RecordsPerChunk = static_cast<uint32_t>(std::clamp<size_t>(records, 1, 1u << 20));
     if (state.Seams.ChunkRecords > 0) {
+      // A test's few records meet a chunk boundary after every ChunkRecords of them; a large
+      // file still keeps to about a thousand chunks (its records are at least 16 bytes).
+      const int64_t fewest = std::max<int64_t>(state.Seams.ChunkRecords, job_.Size / (16 << 10));
       job_.RecordsPerChunk =
-          std::min(job_.RecordsPerChunk, static_cast<uint32_t>(state.Seams.ChunkRecords));
+          static_cast<uint32_t>(std::min<int64_t>(job_.RecordsPerChunk, fewest));
     }
     // Smaller chunks for smaller files, so that every worker gets some of them.
     job_.BytesPerChunk = std::clamp<int64_t>(job_.Size / (4 * threads), 8 << 10, 512 << 10);
@@ -395,6 +398,9 @@ RecordLoopResult ParallelRecordLoop(RunState& state, Ui& ui, std::unique_ptr<Out
         ReportWriteFailure(state, 0, ui);
         break;
       }
+      // The run state shows how far the writing has come, as the loop on one thread does.
+      d.ReadPos = static_cast<int32_t>(end);
+      d.RecordStart = end;
       if (state.Switches.SingleFileMode) ui.SetProgressPosition(end);
       if (stopped) break;
       ui.ProcessDueEvents();

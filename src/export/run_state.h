@@ -86,8 +86,9 @@ struct RunSeams {
   // tarvik-cli's --jobs); TARVIK_JOBS ("N", or "N/R" for at most R records to a chunk) sets
   // both for a run of the tests.
   int Jobs = 1;
-  // At most this many records to a chunk of a parallel run; 0: as many as the memory bound
-  // allows. A test makes it 1 or 2 so that its few records meet every chunk boundary.
+  // At most this many records to a chunk of a parallel run (more in a file of more than
+  // about a thousand times as many); 0: as many as the memory bound allows. A test makes it
+  // 1 or 2 so that its few records meet every chunk boundary.
   int ChunkRecords = 0;
   // The threads of parallel runs, made by the first one and kept for the next.
   std::shared_ptr<ConversionWorkers> Workers;

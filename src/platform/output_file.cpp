@@ -10,6 +10,17 @@
 #include "platform/system_sink.h"
 
 namespace tarvik {
+
+Status OutputSink::WriteGather(std::span<const std::string_view> pieces, size_t* written) {
+  *written = 0;
+  for (std::string_view piece : pieces) {
+    size_t took = 0;
+    Status status = Write(piece.data(), piece.size(), &took);
+    *written += took;
+    if (!status.ok()) return status;
+  }
+  return Status::Ok();
+}
 namespace {
 
 class MemorySink : public OutputSink {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,10 @@ class OutputSink {
   virtual ~OutputSink() = default;
   // Hands `size` bytes to the file; `*written` is how many it took, also on error.
   virtual Status Write(const char* data, size_t size, size_t* written) = 0;
+  // Hands `pieces` to the file one after another, as one Write of their bytes end to end
+  // would; `*written` is how many bytes it took in all, also on error. This one writes them
+  // one by one; a sink that can take several in one call of the system does so.
+  virtual Status WriteGather(std::span<const std::string_view> pieces, size_t* written);
   // Cuts the file back to its first `size` bytes.
   virtual Status Truncate(int64_t size) = 0;
   // The file's size when it was opened, or when LockExclusive took it.

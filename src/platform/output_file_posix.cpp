@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,42 @@ class PosixSink : public OutputSink {
 
   Status Write(const char* data, size_t size, size_t* written) override {
     return WriteToDescriptor(fd_, path_, data, size, written);
+  }
+
+  // Up to kGather pieces in one writev, the rest of a piece that a call took in part first
+  // in the next.
+  Status WriteGather(std::span<const std::string_view> pieces, size_t* written) override {
+    constexpr size_t kGather = 64;
+    *written = 0;
+    size_t next = 0;   // the first piece not wholly taken
+    size_t inside = 0;  // bytes of it already taken
+    while (next < pieces.size()) {
+      iovec parts[kGather];
+      int count = 0;
+      for (size_t k = next; k < pieces.size() && count < static_cast<int>(kGather); ++k) {
+        const size_t skip = k == next ? inside : 0;
+        if (pieces[k].size() == skip) continue;
+        parts[count].iov_base = const_cast<char*>(pieces[k].data() + skip);
+        parts[count].iov_len = pieces[k].size() - skip;
+        ++count;
+      }
+      if (count == 0) break;
+      ssize_t n;
+      do {
+        n = ::writev(fd_, parts, count);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) return Status::FromErrno(path_, errno);
+      if (n == 0) return Status::FromErrno(path_, ENOSPC);
+      *written += static_cast<size_t>(n);
+      size_t taken = static_cast<size_t>(n);
+      while (next < pieces.size() && taken >= pieces[next].size() - inside) {
+        taken -= pieces[next].size() - inside;
+        inside = 0;
+        ++next;
+      }
+      inside += taken;
+    }
+    return Status::Ok();
   }
 
   Status Truncate(int64_t size) override {

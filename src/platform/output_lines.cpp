@@ -32,7 +32,15 @@ Status OutputLines::Append(const LineBlock& block, size_t first, size_t last, si
     const uint32_t* end = std::lower_bound(block.Ends + i, block.Ends + last, start + need,
                                            [](uint32_t e, uint64_t v) { return e < v; });
     const size_t upTo = end == block.Ends + last ? last : static_cast<size_t>(end - block.Ends) + 1;
-    held_.push_back({block, i, upTo});
+    // Lines that follow on from the last ones held of the same block join their piece, so
+    // that a block handed on in many calls (between the boxes of its records) is still
+    // written in one piece.
+    if (!held_.empty() && held_.back().Block.Id == block.Id && held_.back().Block.Text == block.Text &&
+        held_.back().Last == i) {
+      held_.back().Last = upTo;
+    } else {
+      held_.push_back({block, i, upTo});
+    }
     heldBytes_ += block.Ends[upTo - 1] - start;
     heldLines_ += static_cast<int64_t>(upTo - i);
     if (end == block.Ends + last) break;
@@ -73,16 +81,15 @@ void OutputLines::CopyHeld() {
 }
 
 Status OutputLines::Flush() {
-  uint64_t written = 0;
-  Status status;
+  // All the pieces in one call of the system where it can take them so.
+  pieces_.clear();
   for (const Piece& piece : held_) {
     const uint32_t from = LineStart(piece.Block, piece.First);
-    const size_t size = piece.Block.Ends[piece.Last - 1] - from;
-    size_t took = 0;
-    status = sink_->Write(piece.Block.Text + from, size, &took);
-    written += took;
-    if (!status.ok()) break;
+    pieces_.emplace_back(piece.Block.Text + from, piece.Block.Ends[piece.Last - 1] - from);
   }
+  size_t took = 0;
+  Status status = sink_->WriteGather(pieces_, &took);
+  const uint64_t written = took;
   if (status.ok()) {
     fileSize_ += static_cast<int64_t>(heldBytes_);
     linesInFile_ += heldLines_;

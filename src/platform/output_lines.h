@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/output_file.h"
@@ -64,6 +65,7 @@ class OutputLines {
   std::unique_ptr<OutputSink> sink_;
   size_t bufferSize_;
   std::vector<Piece> held_;
+  std::vector<std::string_view> pieces_;  // the texts of held_, for one write
   std::vector<char> copiedText_;  // lines held by CopyHeld
   std::vector<uint32_t> copiedEnds_;
   uint64_t heldBytes_ = 0;
