@@ -1,8 +1,19 @@
 #include "cli/console_ui.h"
 
+#include "load/ledger.h"
 #include "platform/short_date.h"
 
 namespace tarvik::cli {
+
+std::string MessagePrefix(std::optional<Date> day, std::string_view file) {
+  std::string prefix = "tarvik-cli: ";
+  if (day) prefix += IsoDateText(*day) + ": ";
+  if (!file.empty()) {
+    prefix += file;
+    prefix += ": ";
+  }
+  return prefix;
+}
 
 ConsoleUi::ConsoleUi(std::FILE* out, bool terminal, Date start, int days,
                      std::optional<std::string> file)
@@ -32,9 +43,22 @@ void ConsoleUi::PrintLine(std::string_view text) {
   }
 }
 
-void ConsoleUi::ShowMessage(std::string_view text) { PrintBox(text); }
+void ConsoleUi::ShowMessage(std::string_view text) {
+  PrintBox(MessagePrefix(contextDay_, contextFile_) + std::string(text));
+}
 
-void ConsoleUi::ShowError(std::string_view text) { PrintBox(text); }
+void ConsoleUi::ShowError(std::string_view text) {
+  PrintBox(MessagePrefix(contextDay_, contextFile_) + std::string(text));
+}
+
+void ConsoleUi::ShowNote(std::string_view text) {
+  PrintLine(MessagePrefix(contextDay_, contextFile_) + std::string(text));
+}
+
+void ConsoleUi::SetMessageContext(std::optional<Date> day, std::string_view file) {
+  contextDay_ = day;
+  contextFile_ = file;
+}
 
 void ConsoleUi::SetCaption(std::string_view text) {
   if (!terminal_) return;

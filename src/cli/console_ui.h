@@ -1,6 +1,7 @@
-// ConsoleUi: the Ui of tarvik-cli. Nothing waits for a person: every message box and error
-// box becomes lines on standard error, in the order the boxes would appear. Captions and
-// progress are a status line, drawn only when standard error is a terminal.
+// ConsoleUi: the Ui of tarvik-cli. Nothing waits for a person: every message box, error box
+// and note becomes lines on standard error, in the order the boxes would appear, each after
+// "tarvik-cli:", the day and the AMA file it is about (MessagePrefix). Captions and progress
+// are a status line, drawn only when standard error is a terminal.
 //
 // The lines are gathered and written together, since a damaged file can raise a box per
 // record: when kFlushBytes are held, when the run is about to wait or has closed an output
@@ -21,6 +22,10 @@
 #include "platform/ui.h"
 
 namespace tarvik::cli {
+
+// "tarvik-cli: ", then the day as YYYY-MM-DD and ": " when there is one, then the AMA file
+// and ": " when there is one: what a message printed by tarvik-cli begins with.
+std::string MessagePrefix(std::optional<Date> day, std::string_view file);
 
 class ConsoleUi : public Ui {
  public:
@@ -56,6 +61,9 @@ class ConsoleUi : public Ui {
   void SetDayCount(int days) override { days_ = days; }
   std::string ShortDateText(Date date) override;
   void FlushMessages() override { Flush(); }
+  // Printed like a box, but not counted by BoxesShown: a note is no fault.
+  void ShowNote(std::string_view text) override;
+  void SetMessageContext(std::optional<Date> day, std::string_view file) override;
 
   // A line of tarvik-cli's own (not a box of the run): printed in its place among the boxes,
   // not counted by BoxesShown.
@@ -83,6 +91,8 @@ class ConsoleUi : public Ui {
   int days_;
   std::optional<std::string> file_;
   int boxes_ = 0;
+  std::optional<Date> contextDay_;  // what the boxes and notes are about
+  std::string contextFile_;
 
   std::string held_;  // written to out_ at the next flush
   bool gone_ = false;

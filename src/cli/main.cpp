@@ -2,7 +2,11 @@
 // ending afterwards. See UsageText for the options and the exit status.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,56 @@ class ReportAfterMessages : public tarvik::ConversionObserver {
   tarvik::ReportWriter& report_;
 };
 
+// Adds up the figures of every run for --summary, and hands each run on to `next` (the
+// report), if any.
+class Summary : public tarvik::ConversionObserver {
+ public:
+  explicit Summary(tarvik::ConversionObserver* next) : next_(next) {}
+  void ConversionDone(const tarvik::ConversionStatistics& run) override {
+    if (run.Skipped) {
+      ++skipped_;
+    } else if (!run.OutputPath.empty()) {
+      ++files_;
+      records_ += run.RecordsWalked;
+      lines_ += run.LinesWritten;
+      unknown_ += run.UnknownElementCount;
+      mismatches_ += run.ChecksumMismatches;
+      if (run.Error.empty()) outputs_.insert(run.OutputPath);
+    }
+    if (next_) next_->ConversionDone(run);
+  }
+  std::string Line(int days) const {
+    auto n = [](int64_t value, const char* what) { return std::to_string(value) + " " + what; };
+    return "tarvik-cli: summary: " + n(days, "days") + ", " + n(files_, "files") + ", " +
+           n(records_, "records") + ", " + n(lines_, "lines written") + ", " +
+           n(skipped_, "files skipped") + ", " + n(unknown_, "unknown identifiers") + ", " +
+           n(mismatches_, "checksum mismatches") + ", " +
+           n(static_cast<int64_t>(outputs_.size()), "output files");
+  }
+
+ private:
+  tarvik::ConversionObserver* next_;
+  int64_t files_ = 0, records_ = 0, lines_ = 0, skipped_ = 0, unknown_ = 0, mismatches_ = 0;
+  std::set<std::string> outputs_;
+};
+
+// Writes `text` to standard output; a write that fails (a full disk, a closed pipe) is an
+// error the caller must hear of, not a help shown.
+int PrintToStandardOutput(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) == 0 && written && !std::ferror(stdout)) return kExitOk;
+  const int err = errno;
+  std::fprintf(stderr, "tarvik-cli: standard output: %s\n", std::strerror(err ? err : EIO));
+  return kExitError;
+}
+
+// The status line is drawn on a terminal only, and not on one that knows no control
+// sequences (TERM=dumb: an editor's shell, a serial console).
+bool StatusLineWanted() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDERR_FILENO) != 0 && !(term && std::string(term) == "dumb");
+}
+
 int Run(int argc, char** argv) {
   const std::vector<std::string> args = tarvik::ProgramArguments(argc, argv);
   tarvik::cli::CliOptions options;
@@ -54,13 +108,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "tarvik-cli: %s\nTry \"tarvik-cli --help\".\n", usageError.c_str());
     return kExitUsage;
   }
-  if (options.Help) {
-    std::fputs(tarvik::cli::UsageText().c_str(), stdout);
-    return kExitOk;
-  }
-  if (options.Version) {
-    std::puts("Tarvik v " TARVIK_VERSION_TEXT);
-    return kExitOk;
+  if (options.Help || options.Version) {
+    return PrintToStandardOutput(options.Help ? tarvik::cli::UsageText()
+                                              : "tarvik-cli (Tarvik) " TARVIK_VERSION_TEXT "\n");
   }
 
   tarvik::RunState state;
@@ -69,8 +119,7 @@ int Run(int argc, char** argv) {
   if (options.Jobs) state.Seams.Jobs = *options.Jobs;
   const tarvik::Date start =
       options.StartDate.value_or(tarvik::AddDays(tarvik::LocalToday(), -1));
-  tarvik::cli::ConsoleUi ui(stderr, ::isatty(STDERR_FILENO) != 0, start, options.Days,
-                            options.File);
+  tarvik::cli::ConsoleUi ui(stderr, StatusLineWanted(), start, options.Days, options.File);
 
   // The report's file is opened before anything is converted, so a report that cannot be
   // written costs no run.
@@ -92,6 +141,12 @@ int Run(int argc, char** argv) {
     state.Seams.Observer = reportObserver.get();
   }
 
+  std::unique_ptr<Summary> summary;
+  if (options.Summary) {
+    summary = std::make_unique<Summary>(state.Seams.Observer);
+    state.Seams.Observer = summary.get();
+  }
+
   tarvik::SettingsGrid grid;
   if (!tarvik::LoadStartupSettings(state, &grid, ui)) {
     ui.Finish();
@@ -102,9 +157,11 @@ int Run(int argc, char** argv) {
   state.Switches.LockWaitSeconds = options.WaitSeconds;
   state.Switches.OnceMode = options.Once || options.Force;
   state.Switches.ForceMode = options.Force;
+  int days = options.File ? 0 : options.Days;
   tarvik::LoadResult result = options.File        ? tarvik::AmaLoadOne(state, ui)
-                              : options.SinceLast ? tarvik::CatchUpRun(state, ui, state.Seams.Today())
+                              : options.SinceLast ? tarvik::CatchUpRun(state, ui, state.Seams.Today(), &days)
                                                   : tarvik::StartupRun(state, ui).Load;
+  if (summary) ui.PrintLine(summary->Line(days));
   ui.Finish();
   if (report) {
     state.Seams.Observer = nullptr;

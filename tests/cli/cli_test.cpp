@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "export/output_name.h"
+#include "load/ledger.h"
 #include "platform/calendar.h"
 #include "platform/short_date.h"
 #include "platform/files.h"
@@ -97,7 +98,7 @@ TEST_F(CliTest, TerminalShowsStatusLine) {
   EXPECT_EQ(run.exitCode, 3);
   for (const char* part : {"\rИдет загрузка файлов. Ожидайте...\x1b[K",
                            "\rПоиск и загрузка файлов за 05.03.2006. Ожидайте...",
-                           "\r\x1b[KФайлы за 06.03.2006 не найдены!\r\n",
+                           "\r\x1b[Ktarvik-cli: 2006-03-06: Файлы за 06.03.2006 не найдены!\r\n",
                            "\rЗагружено: 3 записей.\x1b[K\r\n"})
     EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
 }
@@ -132,7 +133,8 @@ TEST_F(CliTest, DayWithoutFilesNeedsAttention) {
 
   ProgramRun boxed = Run({"-x"});
   EXPECT_EQ(boxed.exitCode, 3);
-  EXPECT_EQ(boxed.err, "Файлы за " + Short(yesterday) + " не найдены!\n");  // UTF-8
+  EXPECT_EQ(boxed.err, "tarvik-cli: " + IsoDateText(yesterday) + ": Файлы за " +
+                           Short(yesterday) + " не найдены!\n");  // UTF-8
 }
 
 // A scheduler starting runs for other days at once: each run makes error.txt afresh under
@@ -248,7 +250,10 @@ TEST_F(CliTest, UnknownElementIsPrintedAndNeedsAttention) {
   Ama("a20060305.ama", HeadOnlyRecords(1) + "\xFF");
   ProgramRun run = Run({"--date", "2006-03-05"});
   EXPECT_EQ(run.exitCode, 3);
-  EXPECT_EQ(run.err, "Ошибка!\nНачало записи: 0\nПозиция сл. поля: 16\nЭлемент: 255\n");
+  // After "tarvik-cli:", the day and the file, the box's own text.
+  EXPECT_EQ(run.err, "tarvik-cli: 2006-03-05: " + dir.Prefix() +
+                         "ama/a20060305.ama: Ошибка!\nНачало записи: 0\nПозиция сл. поля: "
+                         "16\nЭлемент: 255\n");
   EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1"}));
 }
 
@@ -316,7 +321,7 @@ TEST_F(CliTest, UsageErrors) {
 TEST_F(CliTest, HelpAndVersion) {
   ProgramRun version = RunProgram(TARVIK_CLI_PATH, {"--version"}, Here());
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "Tarvik v 2.6\n");
+  EXPECT_EQ(version.out, "tarvik-cli (Tarvik) 2.6\n");
   ProgramRun help = RunProgram(TARVIK_CLI_PATH, {"--help"}, Here());
   EXPECT_EQ(help.exitCode, 0);
   for (const char* part : {"--date", "--days", "--file", "--settings", "Exit status", "  3  "})

@@ -49,11 +49,12 @@ TEST(ConsoleUiTest, BoxesAreWrittenTogether) {
   EXPECT_EQ(stream.writes, 0);
   ui.FlushMessages();  // the run waits, or has closed its output file
   EXPECT_EQ(stream.writes, 1);
-  const std::string first = "Ошибка!\nНачало записи: 0\nno room\n";
+  const std::string first = "tarvik-cli: Ошибка!\nНачало записи: 0\ntarvik-cli: no room\n";
   EXPECT_EQ(stream.text, first);
 
-  // Many boxes go out whenever kFlushBytes have gathered.
-  const std::string box(99, 'x');
+  // Many boxes go out whenever kFlushBytes have gathered (100 bytes a box with its
+  // "tarvik-cli: " and line end).
+  const std::string box(87, 'x');
   constexpr int kBoxes = 10000;
   for (int i = 0; i < kBoxes; ++i) ui.ShowMessage(box);
   EXPECT_EQ(stream.writes, 1 + kBoxes * 100 / static_cast<int>(ConsoleUi::kFlushBytes));
@@ -79,10 +80,32 @@ TEST(ConsoleUiTest, TerminalKeepsTheOrderOfBoxesAndStatusLine) {
   ui.Finish();
   EXPECT_EQ(stream.text,
             "\rИдет загрузка\x1b[K"
-            "\r\x1b[Kfirst\nsecond\n\rИдет загрузка\x1b[K"
+            "\r\x1b[Ktarvik-cli: first\nsecond\n\rИдет загрузка\x1b[K"
             "\rИдет загрузка 50%\x1b[K"
-            "\r\x1b[Kthird\n\rИдет загрузка 50%\x1b[K"
+            "\r\x1b[Ktarvik-cli: third\n\rИдет загрузка 50%\x1b[K"
             "\n");
+}
+
+// Each box and note names what it is about, as the load said; notes are no boxes.
+TEST(ConsoleUiTest, MessagesNameTheirDayAndFile) {
+  CountingStream stream;
+  ConsoleUi ui = MakeUi(stream, false);
+  ui.ShowError("no settings");
+  ui.SetMessageContext(Date{2026, 1, 5}, "");
+  ui.ShowMessage("Файлы за 05.01.2026 не найдены!");
+  ui.SetMessageContext(Date{2026, 1, 5}, "/srv/ama/a.ama");
+  ui.ShowMessage("Ошибка!\rЭлемент: 255");
+  ui.ShowNote("skipped");
+  ui.SetMessageContext(std::nullopt, "/srv/ama/b.ama");
+  ui.ShowNote("picked");
+  ui.Finish();
+  EXPECT_EQ(stream.text,
+            "tarvik-cli: no settings\n"
+            "tarvik-cli: 2026-01-05: Файлы за 05.01.2026 не найдены!\n"
+            "tarvik-cli: 2026-01-05: /srv/ama/a.ama: Ошибка!\nЭлемент: 255\n"
+            "tarvik-cli: 2026-01-05: /srv/ama/a.ama: skipped\n"
+            "tarvik-cli: /srv/ama/b.ama: picked\n");
+  EXPECT_EQ(ui.BoxesShown(), 3);
 }
 
 // A reader of the messages that has gone (a closed pipe): nothing more is tried, and the run

@@ -13,6 +13,7 @@
 #include "export/output_name.h"
 #include "load/ledger.h"
 #include "platform/calendar.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
 #include "support/ama_records.h"
 #include "support/output_text.h"
@@ -76,6 +77,10 @@ TEST_F(NightlyCliTest, HeldOutputIsNamedAndGivenUpAfterTheWait) {
     testing::ProgramRun run = Run({"--date", "2006-03-05", "--wait", wait});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("Файл " + output + " занят другой загрузкой. Ожидание... (giving up "
+                           "after " + std::string(wait) + " s)"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find(output + ": still held by another run after " + std::string(wait) +
                            " s of waiting; given up"),
               std::string::npos)
@@ -108,6 +113,13 @@ TEST_F(NightlyCliTest, OnceWritesEachRecordOnceAndForceAgain) {
     testing::ProgramRun second = Run(c.args);
     EXPECT_EQ(second.exitCode, 0) << second.err;  // skipping is no fault
     EXPECT_EQ(LineIndexes(Out(c.output)), (Lines{"1", "2", "3"}));
+    // A note for each file skipped, naming the file and the output.
+    for (const char* name : {"a20060305.ama", "b20060305.ama"}) {
+      EXPECT_NE(second.err.find(dir.Prefix() + "ama/" + name), std::string::npos) << second.err;
+    }
+    EXPECT_NE(second.err.find("skipped: converted into " + dir.Prefix() + "out/" + c.output),
+              std::string::npos)
+        << second.err;
 
     std::vector<std::string> forced = c.args;
     forced.push_back("--force");
@@ -217,6 +229,87 @@ TEST_F(NightlyCliTest, HelpAndStrayArguments) {
   EXPECT_EQ(LineIndexes(dir.Read("--odd/" + DateStamp(AddDays(LocalToday(), -1)) + "_1.txt")),
             (Lines{"1"}));
 }
+
+// Each message says what it is about: "tarvik-cli:", the day and the AMA file where there is
+// one, then the program's own text unchanged.
+TEST_F(NightlyCliTest, MessagesNameTheDayAndTheFile) {
+  const std::string path = dir.Prefix() + "ama/a20060305.ama";
+  Ama("a20060305.ama", HeadOnlyRecords(1) + "\xFF");  // an identifier outside the table
+  testing::ProgramRun run = Run({"--date", "2006-03-05", "--days", "2", "-e"});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err, "tarvik-cli: 2006-03-05: " + path +
+                         ": Ошибка!\nНачало записи: 0\nПозиция сл. поля: 16\nЭлемент: 255\n");
+
+  // An AMA folder that is not there is named as such before the day without files.
+  testing::ProgramRun gone = Run({"--date", "2006-03-05", "-s", dir.Prefix() + "gone/"});
+  EXPECT_EQ(gone.exitCode, 3);
+  // (A folder given with "-s" is lower-cased where names ignore letter case.)
+  std::string goneFolder = dir.Prefix() + "gone/";
+  if (kPathsIgnoreCase)
+    for (char& c : goneFolder)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  EXPECT_EQ(gone.err.rfind("tarvik-cli: 2006-03-05: " + goneFolder + ": ", 0), 0u) << gone.err;
+  EXPECT_NE(gone.err.find("\ntarvik-cli: 2006-03-05: Файлы за "), std::string::npos) << gone.err;
+
+#ifndef _WIN32
+  // A size mismatch is followed by the files that could not be read and why.
+  std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "ama" / "b20060305.ama");
+  testing::ProgramRun mismatch = Run({"--date", "2006-03-05", "-n", "m"});
+  EXPECT_EQ(mismatch.exitCode, 3);
+  const std::string unread = dir.Prefix() + "ama/b20060305.ama";
+  const size_t box = mismatch.err.find("tarvik-cli: 2006-03-05: Ошибка!\nНайдено:");
+  ASSERT_NE(box, std::string::npos) << mismatch.err;
+  EXPECT_NE(mismatch.err.find("\ntarvik-cli: 2006-03-05: " + unread + ": ", box),
+            std::string::npos)
+      << mismatch.err;
+#endif
+}
+
+// One line at the end, for the journal of a timer.
+TEST_F(NightlyCliTest, SummaryLine) {
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1) + std::string(HeadOnlyRecords(1, 3)) + "\xFF");
+  Ama("a20060306.ama", HeadOnlyRecords(1, 4));
+  testing::ProgramRun first =
+      Run({"--date", "2006-03-05", "--days", "3", "--once", "--summary", "-e"});
+  EXPECT_EQ(first.exitCode, 3);
+  const std::string expected =
+      "tarvik-cli: summary: 3 days, 2 files, 4 records, 4 lines written, 0 files skipped, "
+      "1 unknown identifiers, 0 checksum mismatches, 1 output files\n";
+  ASSERT_GE(first.err.size(), expected.size());
+  EXPECT_EQ(first.err.substr(first.err.size() - expected.size()), expected) << first.err;
+  testing::ProgramRun second =
+      Run({"--date", "2006-03-05", "--days", "3", "--once", "--summary", "-e"});
+  EXPECT_NE(second.err.find("tarvik-cli: summary: 3 days, 0 files, 0 records, 0 lines written, "
+                            "2 files skipped, 0 unknown identifiers, 0 checksum mismatches, "
+                            "0 output files\n"),
+            std::string::npos)
+      << second.err;
+}
+
+#ifndef _WIN32
+// The help written to a full disk was reported as success.
+TEST_F(NightlyCliTest, HelpThatCannotBeWrittenFails) {
+  testing::ProgramRun run = testing::RunProgram(
+      "/bin/sh", {"-c", "exec \"$0\" --help >/dev/full", TARVIK_CLI_PATH}, {.Cwd = dir.path()});
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("tarvik-cli: standard output: "), std::string::npos) << run.err;
+}
+
+// A terminal that knows no control sequences (TERM=dumb, as in an editor's shell) gets the
+// messages without a status line.
+TEST_F(NightlyCliTest, DumbTerminalGetsNoControlSequences) {
+  Ama("a20060305.ama", HeadOnlyRecords(1) + "\xFF");
+  const std::vector<std::string> args = {"-c", "TERM=dumb exec \"$0\" \"$@\"", TARVIK_CLI_PATH,
+                                         "--settings", dir.Prefix() + "Sorvel.ini", "--date",
+                                         "2006-03-05"};
+  testing::ProgramRun run = testing::RunProgram(
+      "/bin/sh", args, {.Cwd = dir.path(), .CLocale = true, .Terminal = true});
+  if (run.exitCode == testing::kCannotRunSo) GTEST_SKIP() << "no pseudo-terminal here";
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Элемент: 255"), std::string::npos) << run.err;
+}
+#endif
 
 }  // namespace
 }  // namespace tarvik
