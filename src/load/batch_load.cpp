@@ -60,7 +60,7 @@ Status ReadEntry(RunState& state, const std::string& path, int64_t size) {
   if (!s.ok()) return s;
   std::unique_ptr<uint8_t[]> buffer;
   int64_t got = 0;
-  s = ReadDataBuffer(*file, path, size, &buffer, &got);
+  s = ReadDataBuffer(*file, path, size, &buffer, &got, state.Seams.Jobs);
   if (!s.ok()) return s;
   state.Decoding.DataBuffer = std::move(buffer);
   state.Decoding.DataSize = static_cast<int32_t>(got);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -104,8 +106,50 @@ std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size) {
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]());
 }
 
+namespace {
+
+// Reads `size` bytes from the start of `file` into `bytes` in `parts` parts at once, one
+// thread each. `*got` is where the first part that ended early ended (what one read from the
+// start would have got); the first error in the file's order is the result.
+Status ReadInParts(ReadOnlyFile& file, uint8_t* bytes, int64_t size, int parts, int64_t* got) {
+  struct Part {
+    int64_t From = 0;
+    int64_t Size = 0;
+    int64_t Got = 0;
+    Status Result;
+  };
+  std::vector<Part> plan;
+  const int64_t each = (size + parts - 1) / parts;
+  for (int64_t from = 0; from < size; from += each) {
+    Part part;
+    part.From = from;
+    part.Size = std::min(each, size - from);
+    plan.push_back(part);
+  }
+  {
+    std::vector<std::thread> readers;
+    for (size_t i = 1; i < plan.size(); ++i) {
+      readers.emplace_back([&file, bytes, &part = plan[i]] {
+        part.Result = file.ReadAt(part.From, bytes + part.From, part.Size, &part.Got);
+      });
+    }
+    Part& first = plan[0];
+    first.Result = file.ReadAt(first.From, bytes, first.Size, &first.Got);
+    for (std::thread& reader : readers) reader.join();
+  }
+  *got = 0;
+  for (const Part& part : plan) {
+    *got += part.Got;
+    if (!part.Result.ok()) return part.Result;
+    if (part.Got < part.Size) break;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
-                      std::unique_ptr<uint8_t[]>* buffer, int64_t* got) {
+                      std::unique_ptr<uint8_t[]>* buffer, int64_t* got, int threads) {
   *got = 0;
   const size_t room = static_cast<size_t>(size) + 1;
   std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[room]);
@@ -122,7 +166,11 @@ Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
   }
 #endif
-  Status s = file.ReadAll(bytes.get(), size, got);
+  // Parts of at least 8 MiB: a smaller file costs more in threads than it gains.
+  constexpr int64_t kPartBytes = int64_t{8} << 20;
+  const int parts = static_cast<int>(std::clamp<int64_t>(size / kPartBytes, 1, std::max(threads, 1)));
+  Status s = parts > 1 ? ReadInParts(file, bytes.get(), size, parts, got)
+                       : file.ReadAll(bytes.get(), size, got);
   if (!s.ok()) return s;
   std::memset(bytes.get() + *got, 0, room - static_cast<size_t>(*got));
   *buffer = std::move(bytes);

@@ -72,7 +72,11 @@ class ReadOnlyFile {
   virtual int64_t Size() const = 0;
   // Reads up to `capacity` bytes into `buffer` from the start of the file, stopping early
   // only at its end; `*got` is the number read, also on error.
-  virtual Status ReadAll(uint8_t* buffer, int64_t capacity, int64_t* got) = 0;
+  Status ReadAll(uint8_t* buffer, int64_t capacity, int64_t* got) {
+    return ReadAt(0, buffer, capacity, got);
+  }
+  // The same from `offset` on. Calls for different parts may run on several threads at once.
+  virtual Status ReadAt(int64_t offset, uint8_t* buffer, int64_t capacity, int64_t* got) = 0;
 };
 
 // A buffer of `size` + 1 bytes, all zero: room for a file and the zero byte behind it. Null
@@ -83,9 +87,12 @@ std::unique_ptr<uint8_t[]> NewDataBuffer(int64_t size);
 // bytes, every byte past those read being zero, as if the buffer were zero-filled before the
 // read (only the part the read does not cover is cleared). `*got` is the number of bytes
 // read. On error (the memory cannot be had, the read fails) `*buffer` stays empty and the
-// status names `path`.
+// status names `path`. With `threads` above 1, a large file is read in as many parts at once
+// (the fresh buffer's memory is handed out page by page as the reads first touch it, which
+// costs more than the copy itself, and takes no longer on several cores); a part that ends
+// early ends the read there, as one read that ends early does.
 Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
-                      std::unique_ptr<uint8_t[]>* buffer, int64_t* got);
+                      std::unique_ptr<uint8_t[]>* buffer, int64_t* got, int threads = 1);
 
 // The folder of the running program, with its final separator. `argv0` is used only when the
 // system cannot tell the program's own path.

@@ -31,11 +31,11 @@ class PosixReadOnlyFile : public ReadOnlyFile {
     return static_cast<int64_t>(st.st_size);
   }
 
-  Status ReadAll(uint8_t* buffer, int64_t capacity, int64_t* got) override {
+  Status ReadAt(int64_t offset, uint8_t* buffer, int64_t capacity, int64_t* got) override {
     *got = 0;
     while (*got < capacity) {
       size_t want = static_cast<size_t>(std::min<int64_t>(capacity - *got, 1 << 30));
-      ssize_t n = ::pread(fd_, buffer + *got, want, static_cast<off_t>(*got));
+      ssize_t n = ::pread(fd_, buffer + *got, want, static_cast<off_t>(offset + *got));
       if (n < 0) {
         if (errno == EINTR) continue;
         return Status::FromErrno(path_, errno);

@@ -26,12 +26,13 @@ class WindowsReadOnlyFile : public ReadOnlyFile {
     return static_cast<int64_t>(size.QuadPart);
   }
 
-  Status ReadAll(uint8_t* buffer, int64_t capacity, int64_t* got) override {
+  Status ReadAt(int64_t offset, uint8_t* buffer, int64_t capacity, int64_t* got) override {
     *got = 0;
     while (*got < capacity) {
       OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(static_cast<uint64_t>(*got));
-      at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(*got) >> 32);
+      const uint64_t from = static_cast<uint64_t>(offset + *got);
+      at.Offset = static_cast<DWORD>(from);
+      at.OffsetHigh = static_cast<DWORD>(from >> 32);
       DWORD want = static_cast<DWORD>(std::min<int64_t>(capacity - *got, 1 << 30));
       DWORD n = 0;
       if (!::ReadFile(file_, buffer + *got, want, &n, &at)) {

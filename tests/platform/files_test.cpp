@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -265,6 +266,41 @@ TEST(ReadDataBufferTest, LargeFileReadWhole) {
     ASSERT_EQ(got, fileSize);
     EXPECT_TRUE(std::memcmp(buffer.get(), bytes.data(), bytes.size()) == 0);
     for (int64_t i = got; i <= size; ++i) ASSERT_EQ(buffer[i], 0) << i;
+  }
+}
+
+// Read in parts on several threads: every byte in its place, whatever the number of parts;
+// and a file that ends early (it shrank between the size and the read) ends the read where
+// the first part ended early, with zeros behind it, as one read from the start would.
+TEST(ReadDataBufferTest, ReadInPartsAsOneRead) {
+  constexpr int64_t kSize = (int64_t{8} << 20) * 3 + 1001;  // three parts of 8 MiB and a bit
+  class Shrunk : public ReadOnlyFile {
+   public:
+    explicit Shrunk(int64_t end) : end_(end) {}
+    int64_t Size() const override { return kSize; }
+    Status ReadAt(int64_t offset, uint8_t* buffer, int64_t capacity, int64_t* got) override {
+      *got = std::clamp<int64_t>(end_ - offset, 0, capacity);
+      for (int64_t i = 0; i < *got; ++i) buffer[i] = static_cast<uint8_t>((offset + i) % 251);
+      return Status::Ok();
+    }
+
+   private:
+    int64_t end_;
+  };
+  std::vector<uint8_t> whole(kSize + 1);
+  for (int64_t i = 0; i < kSize; ++i) whole[i] = static_cast<uint8_t>(i % 251);
+  for (int threads : {2, 3, 8}) {
+    for (int64_t end : {kSize, kSize - 1, (int64_t{8} << 20) * 2 + 5, int64_t{77}, int64_t{0}}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, file ends at " << end);
+      Shrunk file(end);
+      std::unique_ptr<uint8_t[]> buffer;
+      int64_t got = -1;
+      ASSERT_TRUE(ReadDataBuffer(file, "x.ama", kSize, &buffer, &got, threads).ok());
+      ASSERT_EQ(got, end);
+      std::vector<uint8_t> expected(whole.begin(), whole.begin() + end);
+      expected.resize(kSize + 1, 0);
+      EXPECT_TRUE(std::memcmp(buffer.get(), expected.data(), expected.size()) == 0);
+    }
   }
 }
 
