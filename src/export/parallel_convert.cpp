@@ -73,8 +73,9 @@ using parallel::Chunk;
 using parallel::Job;
 
 // Files smaller than this are converted on the calling thread: handing their few chunks to
-// the workers would cost more than it gains.
-constexpr int64_t kParallelFromBytes = 64 << 10;
+// the workers costs more than it gains (a batch of 1,000 files of 140 KB took longer on 15
+// threads than on one), since each file waits for the one before it to be written.
+constexpr int64_t kParallelFromBytes = 1 << 20;
 // The writer waits at most this long for a chunk before it lets the window handle its events.
 constexpr auto kEventInterval = std::chrono::milliseconds(10);
 

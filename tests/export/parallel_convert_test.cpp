@@ -85,19 +85,20 @@ TEST(ParallelConvertTest, SameAsOneThreadForTinyFiles) {
   }
 }
 
-// A file large enough for the parallel loop without ChunkRecords, on as many threads as
-// chunks fit, with a long NullText that makes the chunks hold few records.
+// A file large enough for the parallel loop without ChunkRecords (over 1 MiB), on seven
+// threads, also with a long NullText that makes the chunks hold few records.
 TEST(ParallelConvertTest, SameAsOneThreadForALargeFileAndLongLines) {
   struct Case {
     int Records;
     std::string NullText;
   };
-  for (const Case& c : {Case{20000, "NULL"}, Case{1000, std::string(10000, 'n')}}) {
+  for (const Case& c : {Case{20000, "NULL"}, Case{17000, std::string(1000, 'n')}}) {
     SCOPED_TRACE(c.NullText.size());
     const amagen::File file =
         Generated(amagen::MixKind::kRealistic, amagen::DamageKind::kUnknownId, c.Records, 2);
     RunSetup setup;
     setup.NullText = c.NullText;
+    ASSERT_GE(file.Bytes.size(), size_t{1} << 20);
     const RunOutcome one = ConvertOnce(file.Bytes, setup);
     setup.Jobs = 7;
     EXPECT_EQ(ConvertOnce(file.Bytes, setup), one);
@@ -110,8 +111,8 @@ TEST(ParallelConvertTest, WhenThePartsRunOnSeveralThreads) {
   RunState state;
   state.Seams.Jobs = 4;
   state.Seams.ChunkRecords = 0;
-  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>(1 << 20);
-  state.Decoding.DataSize = (1 << 20) - 1;
+  state.Decoding.DataBuffer = std::make_unique<uint8_t[]>((1 << 20) + 1);
+  state.Decoding.DataSize = 1 << 20;
   EXPECT_TRUE(UseParallelLoop(state));
   state.Settings.NullText.assign(kChunkMemory / 14, 'n');  // seven fields of it: half the bound
   EXPECT_FALSE(UseParallelLoop(state));
