@@ -47,6 +47,61 @@ inline char* PutUnsignedAt(char* at, T value) {
   }
   return end;
 }
+// 32-bit numbers of 3 to 10 digits, two digits at a time without a division: value *
+// kPairScales[k] holds value / 10^(2k) as a fixed-point number with kFractionBits bits behind
+// the point, rounded up. Its whole part is the leading one or two digits; each multiplication
+// of the fraction by 100 brings the next two into the whole part. Rounding up errs by less
+// than value * 10^(2k) / 2^57 of the last pair, which stays below 1 for every 32-bit value
+// (checked for all of them), so no digit comes out one too high.
+inline constexpr int kFractionBits = 57;
+inline constexpr uint64_t kFractionMask = (uint64_t{1} << kFractionBits) - 1;
+inline constexpr uint64_t kPairScales[5] = {
+    0,
+    (uint64_t{1} << kFractionBits) / 100 + 1,
+    (uint64_t{1} << kFractionBits) / 10000 + 1,
+    (uint64_t{1} << kFractionBits) / 1000000 + 1,
+    (uint64_t{1} << kFractionBits) / 100000000 + 1,
+};
+
+// REQUIRES: 3 <= digits <= 10, the number of digits of `value`.
+inline char* PutScaledAt(char* at, uint32_t value, int digits) {
+  const int pairs = (digits - 1) / 2;  // the pairs behind the leading one or two digits
+  uint64_t y = uint64_t{value} * kPairScales[pairs];
+  const uint32_t lead = static_cast<uint32_t>(y >> kFractionBits);
+  char* p = at;
+  if (digits & 1) {
+    *p++ = static_cast<char>('0' + lead);
+  } else {
+    std::memcpy(p, kDigitPairs + 2 * lead, 2);
+    p += 2;
+  }
+  auto pair = [&y](char* to) {
+    y = (y & kFractionMask) * 100;
+    std::memcpy(to, kDigitPairs + 2 * (y >> kFractionBits), 2);
+  };
+  switch (pairs) {
+    case 4: pair(p); p += 2; [[fallthrough]];
+    case 3: pair(p); p += 2; [[fallthrough]];
+    case 2: pair(p); p += 2; [[fallthrough]];
+    default: pair(p); p += 2;
+  }
+  return p;
+}
+
+inline char* PutUnsignedAt(char* at, uint32_t value) {
+  if (value < 10) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
+  }
+  if (value < 100) {
+    std::memcpy(at, kDigitPairs + 2 * value, 2);
+    return at + 2;
+  }
+  const int log10 = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
+  const int digits = log10 + 1 - (value < static_cast<uint32_t>(kPowersOfTen[log10]));
+  return PutScaledAt(at, value, digits);
+}
+
 // The decimal text of every byte value, in up to three characters, and its length.
 struct ByteDecimal {
   char Chars[4];  // the fourth is never part of the text

@@ -130,9 +130,9 @@ char* ComposeLineFields(char* p, DecodedRecord& r, char d, std::string_view null
   };
   auto empty = [&p, d] { *p++ = d; };
   // `n` fields of 0, eight bytes ("0;0;0;0;") at a time.
-  auto zeros = [&p, d](int n) {
+  const uint64_t four = (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
+  auto zeros = [&p, d, four](int n) {
     if constexpr (std::endian::native == std::endian::little) {
-      const uint64_t four = (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
       for (int i = 0; i < n; i += 4) std::memcpy(p + 2 * i, &four, 8);
     } else {
       for (int i = 0; i < n; ++i) {
