@@ -62,6 +62,8 @@ struct Job {
   uint64_t Released = 0;    // chunks the writer has given back, in order
   bool Stopped = false;     // the writer wants no more work done
   int Busy = 0;             // workers inside this job's work
+  bool WriterWaits = false;  // the writer waits for chunk WriterNeeds (or for the cut's end)
+  uint64_t WriterNeeds = 0;
   std::condition_variable Progress;  // the writer waits here for chunks and for the end
 };
 
@@ -211,7 +213,8 @@ bool WorkOnce(Job& job, std::vector<std::unique_ptr<Chunk>>& ring,
       job.CutDone = job.CutPos + layout::kHeadSize > job.Size;
       wake.notify_one();  // a worker to decode it
     }
-    job.Progress.notify_all();
+    // The writer waits for the chunk it needs, or for the end of the cut.
+    if (job.WriterWaits) job.Progress.notify_one();
   } else {
     Chunk& chunk = SlotOf(ring, job, job.DecodeNext++);
     chunk.Now = Chunk::State::kDecoding;
@@ -220,7 +223,7 @@ bool WorkOnce(Job& job, std::vector<std::unique_ptr<Chunk>>& ring,
     Decode(job, &chunk, decoding, ui);
     lock.lock();
     chunk.Now = Chunk::State::kDone;
-    job.Progress.notify_all();
+    if (job.WriterWaits && &chunk == &SlotOf(ring, job, job.WriterNeeds)) job.Progress.notify_one();
   }
   --job.Busy;
   if (job.Busy == 0 && job.Stopped) job.Progress.notify_all();
@@ -312,7 +315,12 @@ class ParallelRun {
                    workerUi_, &seq)) {
         continue;
       }
-      if (job_.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout) {
+      job_.WriterWaits = true;
+      job_.WriterNeeds = seq;
+      const bool timedOut =
+          job_.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout;
+      job_.WriterWaits = false;
+      if (timedOut) {
         lock.unlock();
         ui.ProcessDueEvents();
         lock.lock();

@@ -168,7 +168,10 @@ Status ReadDataBuffer(ReadOnlyFile& file, const std::string& path, int64_t size,
 #endif
   // Parts of at least 8 MiB: a smaller file costs more in threads than it gains.
   constexpr int64_t kPartBytes = int64_t{8} << 20;
-  const int parts = static_cast<int>(std::clamp<int64_t>(size / kPartBytes, 1, std::max(threads, 1)));
+  // More than eight at once gained nothing more here (the system's page handling is shared).
+  constexpr int kMostParts = 8;
+  const int parts = static_cast<int>(
+      std::clamp<int64_t>(size / kPartBytes, 1, std::clamp(threads, 1, kMostParts)));
   Status s = parts > 1 ? ReadInParts(file, bytes.get(), size, parts, got)
                        : file.ReadAll(bytes.get(), size, got);
   if (!s.ok()) return s;
