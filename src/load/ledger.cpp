@@ -1,8 +1,11 @@
 #include "load/ledger.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 // The Windows build compiles xxHash in from its header alone (TARVIK_XXHASH_INLINE), so the
 // cross build needs no Windows library of it; elsewhere the system's library is linked.
@@ -14,7 +17,6 @@
 #include "export/convert.h"
 #include "export/output_name.h"
 #include "export/run_state.h"
-#include "export/statistics.h"
 #include "load/batch_load.h"
 #include "load/load_guard.h"
 #include "platform/files.h"
