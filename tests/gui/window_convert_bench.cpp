@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
   tarvik::RunState plainState;
   plainState.Settings = {.DestDir = dir, .Delimiter = ';', .NullText = "NULL", .ExeDir = dir};
   NullUi nullUi(input);
+  // Both convert on as many threads as the window does (the cores this process may use).
+  plainState.Seams.Jobs = windowState.Seams.Jobs;
 
   const QString output =
       QString::fromStdString(dir) +
