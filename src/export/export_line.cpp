@@ -82,6 +82,18 @@ char* PutHeadFlags(char* p, const RecordHeader& h, char d) {
   return p;
 }
 
+// The eight bytes of four fields of 0, "0;0;0;0;" with `d` for ";", as one word.
+uint64_t FourZeroFields(char d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
+  } else {
+    const char bytes[8] = {'0', d, '0', d, '0', d, '0', d};
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+  }
+}
+
 }  // namespace
 
 std::string WriteFailureMessage(int64_t lines) {
@@ -130,16 +142,9 @@ char* ComposeLineFields(char* p, DecodedRecord& r, char d, std::string_view null
   };
   auto empty = [&p, d] { *p++ = d; };
   // `n` fields of 0, eight bytes ("0;0;0;0;") at a time.
-  const uint64_t four = (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
-  auto zeros = [&p, d, four](int n) {
-    if constexpr (std::endian::native == std::endian::little) {
-      for (int i = 0; i < n; i += 4) std::memcpy(p + 2 * i, &four, 8);
-    } else {
-      for (int i = 0; i < n; ++i) {
-        p[2 * i] = '0';
-        p[2 * i + 1] = d;
-      }
-    }
+  const uint64_t four = FourZeroFields(d);
+  auto zeros = [&p, four](int n) {
+    for (int i = 0; i < n; i += 4) std::memcpy(p + 2 * i, &four, 8);
     p += 2 * n;
   };
   auto decimalIf = [&](bool present, auto value) {
