@@ -306,7 +306,7 @@ inline void DecodeElementIn(DecodingState& s, const In in, uint8_t id, ChecksumS
   using namespace layout;
   DecodedRecord& r = s.CallRecord;
   const int64_t at = s.ReadPos;
-  int64_t length = FixedLength(id);
+  int64_t length = kElementLengthRules.Rules[id].Fixed;  // one load, not a switch
   switch (id) {
     case kCalledNumber: {
       auto& slot = r.CalledNumber;
