@@ -32,7 +32,7 @@ class ConsoleUi : public Ui {
   static constexpr size_t kFlushBytes = 256 << 10;
   static constexpr auto kTerminalFlushInterval = std::chrono::milliseconds(100);
   // While lines wait on a terminal, the clock is read every kCallsPerClockCheck calls of
-  // ProcessPendingEvents (once per element and per record).
+  // ProcessPendingEvents (once per record).
   static constexpr int kCallsPerClockCheck = 4096;
 
   // `out` is where boxes and the status line go; `terminal` whether it is a terminal.
@@ -47,6 +47,10 @@ class ConsoleUi : public Ui {
   // Nothing is pending on a console; on a terminal, lines held too long are written.
   void ProcessPendingEvents() override {
     if (clockCheckCountdown_ > 0 && --clockCheckCountdown_ == 0) FlushIfDue();
+  }
+  // The same with the clock read at once (a parallel conversion calls it once per chunk).
+  void ProcessDueEvents() override {
+    if (clockCheckCountdown_ > 0) FlushIfDue();
   }
   void ShowMessage(std::string_view text) override;
   void ShowError(std::string_view text) override;

@@ -16,9 +16,9 @@ class Ui {
  public:
   virtual ~Ui() = default;
 
-  // Lets the window handle what is pending (repaint, clicks). Called once per element, per
-  // record and per file, so it must cost next to nothing when there is nothing to do: a front
-  // end decides how often it really pumps.
+  // Lets the window handle what is pending (repaint, clicks). Called once per record (and
+  // once every few hundred elements of a long one) and per file, so it must cost next to
+  // nothing when there is nothing to do: a front end decides how often it really pumps.
   virtual void ProcessPendingEvents() = 0;
 
   // Lets the window handle what is pending once its interval for that has passed, however
