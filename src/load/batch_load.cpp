@@ -167,10 +167,13 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
       }
       loadedBytes += state.Decoding.DataSize;
     } else {
-      // Not converted: the day ends with the size mismatch box; the report says why.
+      // Not converted: the day ends with the size mismatch box; the report says why. A
+      // folder that the mask matches holds no records: the day misses nothing by it.
       ReportUnconverted(state, path, entry.Size, read.message());
-      ++result->FilesNotRead;
-      notRead.push_back(read.message());
+      if (!entry.IsFolder) {
+        ++result->FilesNotRead;
+        notRead.push_back(read.message());
+      }
     }
     ui.SetProgressPosition(loadedBytes + skippedBytes);
     ui.ProcessPendingEvents();

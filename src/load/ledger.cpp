@@ -273,6 +273,7 @@ LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
     ui.ShowMessage(kNoAmaFolderMessage);
     return result;
   }
+  MakeDefaultDestination(state);
   const std::string statePath = state.Settings.DestDir + std::string(kSinceLastFileName);
   std::optional<Date> lastDone;
   {
@@ -293,13 +294,18 @@ LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
   }
   ui.SetCaption("Идет загрузка файлов. Ожидайте...");
   bool allComplete = true;
+  std::string previousOutput;
   Date day = days.First;
   for (int i = 0; i < days.Count; ++i, day = AddDays(day, 1)) {
     if (state.StopRequested) break;
     // Each day under the name its own nightly run gives it, so that a day taken again
     // appends to the same output (and the ledger knows its files there).
     state.Counting.OutputBaseName = BatchName(day, 1);
-    ResetRunCounters(state);
+    // Days that "-n" sends into one output are counted on as one batch's are: a day without
+    // files then finds the lines of the days before it in that output when it is error.txt.
+    SettleOutputBaseName(state);
+    if (OutputPath(state) != previousOutput) ResetRunCounters(state);
+    previousOutput = OutputPath(state);
     LoadResult dayResult;
     Status s = LoadDay(state, ui, state.Settings.AmaDir, day, &dayResult);
     dayResult.Error = s;

@@ -324,6 +324,53 @@ TEST_F(LedgerLoadTest, HalfDoneDayIsFinishedWithoutRepeats) {
 #endif
 }
 
+// An installed copy's destination is made by the first load that writes into it; the first
+// catching-up run of such a copy failed instead on its days-done file (status 1).
+TEST_F(LedgerLoadTest, CatchUpMakesTheDefaultDestination) {
+  state.Settings.ExeDir = dir.Prefix() + "bin/";
+  state.Settings.DefaultDestDir = state.Settings.DestDir = dir.Prefix() + "data/tarvik/";
+  Ama("a20060307.ama", HeadOnlyRecords(1, 7));
+  LoadResult result = CatchUpRun(state, ui, Date{2006, 3, 8});
+  ASSERT_TRUE(result.Error.ok()) << result.Error.message();
+  EXPECT_EQ(LineIndexes(dir.Read("data/tarvik/07032006_1.txt")), (Lines{"7"}));
+  EXPECT_EQ(LastDayDone(dir.Read("data/tarvik/" + std::string(kSinceLastFileName))),
+            (Date{2006, 3, 7}));
+}
+
+// With "-n error -e" every day goes into error.txt; a later day without files made it afresh
+// over the lines of the days before it in the same run (which the days done and the ledger
+// then showed converted). Its line goes behind them, as in one batch of several days.
+TEST_F(LedgerLoadTest, CatchUpIntoErrorTxtKeepsTheLinesOfEarlierDays) {
+  state.Switches.ErrorFileMode = true;
+  state.Switches.FixedNameMode = true;
+  state.Switches.FixedName = "error";
+  dir.Write("out/" + std::string(kSinceLastFileName), "2006-03-04\tt\n");
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  Ama("a20060307.ama", HeadOnlyRecords(1, 3));
+  ASSERT_TRUE(CatchUpRun(state, ui, Date{2006, 3, 8}).Error.ok());
+  EXPECT_EQ(LineIndexes(Out("error.txt")),
+            (Lines{"1", "2", "files for 06.03.2006 are not found", "3"}));
+  EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 7}));
+}
+
+// A folder whose name matches a day's mask holds no records. It counted as a file that could
+// not be read, so the day was never done, and nothing said why (a folder has no bytes that
+// could be missing: no size mismatch). The report still names it.
+TEST_F(LedgerLoadTest, FolderNamedLikeADaysFileIsPassedOver) {
+  dir.Write("out/" + std::string(kSinceLastFileName), "2006-03-06\tt\n");
+  Ama("a20060307.ama", HeadOnlyRecords(1, 7));
+  std::filesystem::create_directory(dir.path() / "ama" / "old_20060307.ama");
+  LoadResult result = CatchUpRun(state, ui, Date{2006, 3, 8});
+  EXPECT_TRUE(DayComplete(result));
+  EXPECT_EQ(LineIndexes(Out("07032006_1.txt")), (Lines{"7"}));
+  EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 7}));
+  EXPECT_TRUE(ui.Messages.empty());
+  ASSERT_EQ(log.Runs.size(), 2u);
+  EXPECT_EQ(log.Runs[0].SourcePath, dir.Prefix() + "ama/a20060307.ama");
+  EXPECT_EQ(log.Runs[1].SourcePath, dir.Prefix() + "ama/old_20060307.ama");
+  EXPECT_FALSE(log.Runs[1].Error.empty());
+}
+
 // A folder that is not there is said to be missing, not only a day without files, and the
 // day is not done.
 TEST_F(LedgerLoadTest, MissingFolderIsNamedAndTheDayNotDone) {
