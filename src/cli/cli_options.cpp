@@ -36,6 +36,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
                      std::string* error) {
   bool optionsEnded = false;  // after "--"
   bool daysChosen = false;    // --date, --days or --file given
+  bool allFiles = false;      // the switch -f given
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.rfind("--", 0) != 0) {
@@ -50,6 +51,7 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
         return false;
       }
       options->Switches.push_back(arg);
+      if (lower == "-f") allFiles = true;
       // The value, taken whatever it looks like; a switch last on the line has none.
       if (TakesValue(lower) && i + 1 < args.size()) options->Switches.push_back(args[++i]);
       continue;
@@ -139,6 +141,12 @@ bool ParseCliOptions(const std::vector<std::string>& args, CliOptions* options,
     *error = "--since-last chooses the days itself: it goes with none of --date, --days, --file";
     return false;
   }
+  // -f takes every file of the folder whatever its day: each day caught up would convert
+  // them all once more.
+  if (options->SinceLast && allFiles) {
+    *error = "--since-last converts the files of each day: it does not go with -f";
+    return false;
+  }
   return true;
 }
 
@@ -193,7 +201,8 @@ Options:
                       converted completely, up to yesterday, each day into its own
                       DDMMYYYY_1.txt (the first time: yesterday; at most 366 days); the
                       days done are kept in DESTDIR/tarvik-since-last.tsv. Give --once with
-                      it, so that a day taken again is finished without repeating its files
+                      it, so that a day taken again is finished without repeating its files.
+                      Not with --date, --days, --file or -f
   --summary           print one line at the end: days, files, records, lines written, files
                       skipped, unknown identifiers, checksum mismatches, output files
   --help, -h, -?, /?  show this text and end
@@ -210,10 +219,11 @@ Exit status:
      not be written (or another run held one for longer than --wait), the file of --file
      could not be read, the settings file could neither be read nor written, or the
      report could not be written
-  2  usage error (unknown option or argument, malformed --date, --days, --wait or --jobs)
+  2  usage error (unknown option or argument, malformed --date, --days, --wait or --jobs,
+     --since-last with days of its own or with -f)
   3  the run finished but needs attention: a message was printed (a day without files,
      an identifier outside the element table, a size mismatch, a line that could not be
-     written, a file too big) or error.txt was written
+     written, a file too big, days too old to catch up) or error.txt was written
 )";
 }
 

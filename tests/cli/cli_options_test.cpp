@@ -60,6 +60,8 @@ TEST(ParseCliOptionsTest, AcceptedArguments) {
       {.name = "--once --force", .args = {"--once", "--force"}, .once = true, .force = true},
       {.name = "--since-last --once --summary", .args = {"--since-last", "--once", "--summary"},
        .once = true, .sinceLast = true, .summary = true},
+      {.name = "--since-last with -f as a value, not the switch",
+       .args = {"--since-last", "-n", "-f"}, .switches = {"-n", "-f"}, .sinceLast = true},
       {.name = "a switch's value is taken whatever it looks like",
        .args = {"-s", "--ama/", "-n", "-h", "-d", "/?"},
        .switches = {"-s", "--ama/", "-n", "-h", "-d", "/?"}},
@@ -145,6 +147,9 @@ TEST(ParseCliOptionsTest, UsageErrors) {
       {"--since-last with --date", {"--since-last", "--date", "2006-03-05"}, sinceLast},
       {"--since-last with --days", {"--days=2", "--since-last"}, sinceLast},
       {"--since-last with --file", {"--since-last", "--file", "a.ama"}, sinceLast},
+      // Each day caught up converted every file of the folder once more.
+      {"--since-last with -f", {"-F", "--since-last"},
+       "--since-last converts the files of each day: it does not go with -f"},
       {"an unknown option after good ones", {"--days", "2", "-x", "--bogus"},
        "unknown option --bogus"},
       {"--date missing its value", {"--date"}, "option --date needs a value"},

@@ -3,6 +3,7 @@
 // (--since-last), and the command-line conventions of a console program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -167,6 +168,30 @@ TEST_F(NightlyCliTest, TwoRunsShareOneLedgerAndLoseNoEntry) {
   }
   EXPECT_EQ(files.size(), 2u * kFiles);
   EXPECT_EQ(LineIndexes(Out("day.txt")).size(), 2u * kFiles);
+}
+
+// Two runs of one day at once (a timer's run while an operator starts the day by hand): the
+// ledger is held from a file's look-up to its new line, so each file is converted by one of
+// them, and every record is written once.
+TEST_F(NightlyCliTest, TwoRunsOfOneDayConvertEachFileOnce) {
+  // Enough files for the two runs to overlap, whichever starts first.
+  constexpr int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i)
+    Ama("f" + std::to_string(i) + "_20060305.ama",
+        HeadOnlyRecords(1, static_cast<uint32_t>(i + 1)));
+  std::vector<testing::ProgramRun> runs(2);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 2; ++k)
+    threads.emplace_back([&, k] { runs[k] = Run({"--date", "2006-03-05", "--once"}); });
+  for (std::thread& t : threads) t.join();
+  for (const testing::ProgramRun& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err;
+  Lines lines = LineIndexes(Out("05032006_1.txt"));
+  std::sort(lines.begin(), lines.end());
+  Lines expected;
+  for (int i = 1; i <= kFiles; ++i) expected.push_back(std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(LfLines(Out(std::string(kLedgerFileName))).size(), size_t{kFiles});
 }
 
 // A day missed while the server was off stayed missed. After three missed nights a
