@@ -313,6 +313,7 @@ LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
     if (daysDone) ++*daysDone;
     if (!s.ok()) {
       ui.ShowError(s.message());
+      result.Error = s;
       return result;
     }
     if (!DayComplete(dayResult) || state.StopRequested) allComplete = false;

@@ -177,7 +177,7 @@ TEST_F(NightlyCliTest, TwoRunsOfOneDayConvertEachFileOnce) {
   // Enough files for the two runs to overlap, whichever starts first.
   constexpr int kFiles = 300;
   for (int i = 0; i < kFiles; ++i)
-    Ama("f" + std::to_string(i) + "_20060305.ama",
+    Ama('f' + std::to_string(i) + "_20060305.ama",
         HeadOnlyRecords(1, static_cast<uint32_t>(i + 1)));
   std::vector<testing::ProgramRun> runs(2);
   std::vector<std::thread> threads;

@@ -371,6 +371,24 @@ TEST_F(LedgerLoadTest, FolderNamedLikeADaysFileIsPassedOver) {
   EXPECT_FALSE(log.Runs[1].Error.empty());
 }
 
+// An output that cannot be written ends the catching-up run with its error, as it ends a
+// batch: the run's status was 3 ("needs attention") instead of 1, so a night that converted
+// nothing read as one with a message to look at. The days before it stay done.
+TEST_F(LedgerLoadTest, CatchUpEndsWithTheErrorOfAnOutput) {
+  dir.Write("out/" + std::string(kSinceLastFileName), "2006-03-05\tt\n");
+  Ama("a20060306.ama", HeadOnlyRecords(1, 6));
+  Ama("a20060307.ama", HeadOnlyRecords(1, 7));
+  std::filesystem::create_directory(dir.path() / "out" / "07032006_1.txt");
+  int days = 0;
+  LoadResult result = CatchUpRun(state, ui, Date{2006, 3, 9}, &days);
+  EXPECT_FALSE(result.Error.ok());
+  EXPECT_NE(result.Error.message().find("07032006_1.txt"), std::string::npos)
+      << result.Error.message();
+  ASSERT_EQ(ui.Errors.size(), 1u);
+  EXPECT_EQ(days, 2);  // the 8th is not started
+  EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 6}));
+}
+
 // A folder that is not there is said to be missing, not only a day without files, and the
 // day is not done.
 TEST_F(LedgerLoadTest, MissingFolderIsNamedAndTheDayNotDone) {
