@@ -4,7 +4,8 @@
 # tarvik-cli), the systemd units verified; then unpacked into a temporary root as dpkg -x
 # does and the installed tarvik-cli run there as root (chroot, fresh HOME, no XDG_*), showing
 # that nothing is written into the unpacked usr/bin and that settings and output land where
-# the README says. Also `cmake --install --prefix` into a temporary DESTDIR.
+# the README says, and that a purge leaves nothing of the service's but the billing data.
+# Also `cmake --install --prefix` into a temporary DESTDIR.
 #   install_and_deb.sh BUILD_DIR gui|nogui
 set -euo pipefail
 build=$1
@@ -112,7 +113,7 @@ run() {  # EXPECTED-STATUS HOME [NAME=VALUE...] -- ARGUMENTS...
   [ "$status" = "$expected" ] || fail "tarvik-cli $* ended with $status: $(cat "$work/stderr")"
 }
 expect_file() { [ -s "$root$1" ] || fail "no $1 (in the unpacked root: $(cd "$root" && find home var -type f))"; }
-expect_none() { [ ! -e "$root$1" ] || fail "$1 was written"; }
+expect_none() { [ ! -e "$root$1" ] && [ ! -L "$root$1" ] || fail "$1 is there"; }
 
 # The nightly service's own command line, as the unit gives it, over a file of yesterday:
 # the shared settings, the output, the ledger and the days done into /var/lib/tarvik/, the
@@ -149,4 +150,39 @@ expect_none /home/xdg/.config
 # Nothing of any run went into the program's folder (nor anywhere else under usr/).
 changed=$(find "$root/usr" -newer "$work/marker")
 [ -z "$changed" ] || fail "written into the unpacked usr/: $changed"
+
+# Purge, as dpkg runs it once it has removed the conffile: what the nightly conversion left
+# of its own goes (the reports, the ledger, the days done, error.txt, the link of a timer
+# enabled by hand, /etc/tarvik), the billing data it converted stays, and with it the state
+# folder. Both layouts of that folder: a folder of its own (cron's user `tarvik`), and with
+# DynamicUser a link into /var/lib/private (the same for the logs).
+dpkg-deb -e "$cli" "$work/control"
+mkdir -p "$root/bin" "$root/dev"
+mknod -m 666 "$root/dev/null" c 1 3 2>/dev/null || true  # else the scripts' >/dev/null makes a file
+for tool in /bin/sh /usr/bin/rm /usr/bin/rmdir; do cp -L "$tool" "$root/bin/"; done
+purge() {
+  mkdir -p "$root/etc/systemd/system/timers.target.wants"
+  ln -sfn /usr/lib/systemd/system/tarvik-convert.timer \
+    "$root/etc/systemd/system/timers.target.wants/tarvik-convert.timer"
+  echo "files for 07.01.2026 are not found" >"$root/var/lib/tarvik/error.txt"
+  env -i PATH=/usr/bin:/bin /usr/sbin/chroot "$root" /bin/sh -s purge <"$work/control/postrm" ||
+    fail "postrm purge failed"
+  for f in /var/log/tarvik /var/lib/tarvik/tarvik-ledger.tsv /var/lib/tarvik/tarvik-since-last.tsv \
+    /var/lib/tarvik/error.txt /etc/tarvik /etc/systemd/system/timers.target.wants/tarvik-convert.timer; do
+    expect_none "$f"
+  done
+}
+purge
+expect_file /var/lib/tarvik/05012026_1.txt
+rm -rf "$root/var/lib/tarvik"
+for d in lib log; do
+  mkdir -p "$root/var/$d/private/tarvik"
+  ln -s private/tarvik "$root/var/$d/tarvik"
+done
+printf '2026-01-05\tt\n' >"$root/var/lib/tarvik/tarvik-since-last.tsv"
+: >"$root/var/lib/tarvik/tarvik-ledger.tsv"
+: >"$root/var/log/tarvik/report.jsonl"
+mkdir -p "$root/etc/tarvik"
+purge
+for f in /var/lib/tarvik /var/lib/private/tarvik /var/log/private/tarvik; do expect_none "$f"; done
 echo "package test: ok"
