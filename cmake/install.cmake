@@ -98,9 +98,9 @@ the field delimiter and the text for absent values set in Sorvel.ini. It
 converts the files of a range of days, found by the date in their names,
 or one file, and can append a validation report.
 .
-The package holds the systemd units of a nightly conversion of the day
-before (disabled until the timer is enabled) and the settings shared by
-every user, /etc/tarvik/Sorvel.ini.")
+The package holds the systemd units of a nightly conversion of the days
+since the last one done (disabled until the timer is enabled) and the
+settings shared by every user, /etc/tarvik/Sorvel.ini.")
 set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA
     "${TARVIK_DEBIAN_DIR}/conffiles;${TARVIK_DEBIAN_DIR}/postinst;${TARVIK_DEBIAN_DIR}/prerm;${TARVIK_DEBIAN_DIR}/postrm")
 
