@@ -35,9 +35,16 @@ debs=("$cli")
 [ "$gui" = gui ] && debs+=("$window")
 for deb in "${debs[@]}"; do [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/deb")"; done
 
-# lintian: errors and warnings fail, its notes (info, pedantic) do not.
-lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian" 2>&1 || true
+# lintian: errors and warnings fail, its notes (info, pedantic) do not; so does a lintian
+# that could not check a package (status 2, or "Skipping" one it could not read), which
+# prints no tag at all.
+status=0
+lintian --tag-display-limit 0 "${debs[@]}" >"$work/lintian" 2>&1 || status=$?
 if grep -E '^[EW]: ' "$work/lintian"; then fail "lintian found errors or warnings"; fi
+if [ "$status" -gt 1 ] || grep -q '^Skipping' "$work/lintian"; then
+  cat "$work/lintian"
+  fail "lintian did not check the packages (status $status)"
+fi
 
 # Contents, conffiles and dependencies.
 check_contents() {  # DEB FILE...
