@@ -1,12 +1,25 @@
 #include "gui/controls.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
 namespace tarvik {
 
-bool DatePicker::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
+bool DatePicker::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+      QWidget::focusNextPrevChild(next);
+      return true;
+    }
+  }
+  return QDateEdit::event(event);
+}
 
 void SettingsGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   // Tab and Shift+Tab in an editor ask for the next or the previous cell's editor.

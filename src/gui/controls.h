@@ -8,14 +8,16 @@
 
 namespace tarvik {
 
-// A date picker that Tab leaves at once (rather than walking its day, month and year); the
-// arrow keys move between those.
+// A date picker that Tab and Shift+Tab leave at once (rather than walking its day, month and
+// year). Inside it the arrow keys move the cursor, and a typed separator ("." in 05.01.2026)
+// or Ctrl with an arrow moves to the next section, as in any Qt date edit: Qt moves between
+// sections through focusNextPrevChild, so only the Tab keys are taken here.
 class DatePicker : public QDateEdit {
  public:
   using QDateEdit::QDateEdit;
 
  protected:
-  bool focusNextPrevChild(bool next) override;
+  bool event(QEvent* event) override;
 };
 
 // A grid that Tab leaves, from an open cell editor too (the grid keeps the editor's text);

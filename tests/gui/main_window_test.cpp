@@ -246,6 +246,22 @@ class MainWindowTest : public QObject {
     ColumnButton(4)->setFocus(Qt::TabFocusReason);
     tab();
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>("RadioButton1"));
+
+    // Inside the date picker a typed separator goes on to the next part of the date: a date
+    // typed as "1.1.2006" (in the locale's order and separator) was cut at its first separator,
+    // which took the focus to the days, and the rest of it went into them.
+    auto* picker = Find<QDateEdit>("DateTimePicker1");
+    const QString format = picker->displayFormat();
+    const auto separator =
+        std::find_if(format.begin(), format.end(), [](QChar c) { return !c.isLetter(); });
+    QVERIFY(separator != format.end());
+    picker->setFocus(Qt::TabFocusReason);
+    const QString typed = QStringLiteral("1") + *separator + QStringLiteral("1") + *separator +
+                          QStringLiteral("2006");
+    QTest::keyClicks(picker, typed);
+    QCOMPARE(QApplication::focusWidget(), picker);
+    QCOMPARE(picker->date(), QDate(2006, 1, 1));
+    QCOMPARE(Find<QSpinBox>("UpDown1")->value(), 1);
   }
 
   // Enter presses the focused button, whichever it is.
