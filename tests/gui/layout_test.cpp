@@ -1,8 +1,9 @@
 // TForm1's layout in the font and at the scale factor it runs with: the suite runs once per
 // scale factor (QT_SCALE_FACTOR 1, 1.25, 1.5 and 2) on a 1280x1024 screen in a Russian
 // locale. The fixed keys are whole in their column, each button of the column sits beside
-// its row however many rows Sorvel.ini has, the window's frame lies on the screen; and Qt's
-// own texts are Russian.
+// its row however many rows Sorvel.ini has, the window's frame lies on the screen, both
+// windows take the desktop's font where it is larger than 8 points; and Qt's own texts are
+// Russian.
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include "app/settings.h"
 #include "export/run_state.h"
 #include "gui/Sorvel.h"
+#include "gui/about.h"
 #include "gui/translations.h"
 #include "gui_test_support.h"
 
@@ -111,6 +113,27 @@ class LayoutTest : public QObject {
                               .arg(grid->rowHeight(row))));
       QCOMPARE(key->font(), grid->font());
     }
+  }
+
+  // Both windows use the desktop's font: at the 8 points their layout was made for where the
+  // desktop's is smaller, at the desktop's own size where it is larger (a HiDPI desktop).
+  void windowsTakeTheDesktopFontFrom8Points_data() {
+    QTest::addColumn<int>("desktopPoints");
+    QTest::addColumn<int>("windowPoints");
+    QTest::newRow("6 pt desktop") << 6 << 8;
+    QTest::newRow("8 pt desktop") << 8 << 8;
+    QTest::newRow("16 pt desktop") << 16 << 16;
+  }
+  void windowsTakeTheDesktopFontFrom8Points() {
+    QFETCH(int, windowPoints);
+    Open();
+    TForm2 about(form.get());
+    const QWidget* const windows[] = {form.get(), &about};
+    for (const QWidget* window : windows) {
+      QCOMPARE(window->font().pointSize(), windowPoints);
+      QCOMPARE(window->font().family(), QApplication::font().family());
+    }
+    QCOMPARE(Grid()->font().pointSize(), windowPoints);
   }
 
   // Six lines: the grid shows all seven rows (the title row included) without scrolling, and
