@@ -249,23 +249,26 @@ TEST(ReadDataBufferTest, BytesPastTheReadAreZero) {
 }
 
 // A large file (its buffer is given the large-page hint) is read whole, every byte in its
-// place, and the byte behind it is zero; a size above the file's leaves zeros there too.
+// place, and the byte behind it is zero; a size above the file's leaves zeros there too. On
+// four threads it is read in two parts at once through the system's own reads.
 TEST(ReadDataBufferTest, LargeFileReadWhole) {
   testing::TempDir dir;
-  std::string bytes(9 * 1024 * 1024 + 3, '\0');
+  std::string bytes(17 * 1024 * 1024 + 3, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
   std::string path = dir.Write("big.ama", bytes);
   const int64_t fileSize = static_cast<int64_t>(bytes.size());
   for (int64_t size : {fileSize, fileSize + 5}) {
-    SCOPED_TRACE(size);
-    std::unique_ptr<ReadOnlyFile> file;
-    ASSERT_TRUE(ReadOnlyFile::Open(path, &file).ok());
-    std::unique_ptr<uint8_t[]> buffer;
-    int64_t got = -1;
-    ASSERT_TRUE(ReadDataBuffer(*file, path, size, &buffer, &got).ok());
-    ASSERT_EQ(got, fileSize);
-    EXPECT_TRUE(std::memcmp(buffer.get(), bytes.data(), bytes.size()) == 0);
-    for (int64_t i = got; i <= size; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << size << " bytes, " << threads << " threads");
+      std::unique_ptr<ReadOnlyFile> file;
+      ASSERT_TRUE(ReadOnlyFile::Open(path, &file).ok());
+      std::unique_ptr<uint8_t[]> buffer;
+      int64_t got = -1;
+      ASSERT_TRUE(ReadDataBuffer(*file, path, size, &buffer, &got, threads).ok());
+      ASSERT_EQ(got, fileSize);
+      EXPECT_TRUE(std::memcmp(buffer.get(), bytes.data(), bytes.size()) == 0);
+      for (int64_t i = got; i <= size; ++i) ASSERT_EQ(buffer[i], 0) << i;
+    }
   }
 }
 
