@@ -93,6 +93,19 @@ int PrintToStandardOutput(const std::string& text) {
   return kExitError;
 }
 
+// A report whose last line was cut off (a run that met a full disk) gets a line end first, so
+// that this run's first line is a line of its own.
+tarvik::Status EndTornLastLine(const std::string& path, tarvik::OutputSink& sink) {
+  if (sink.InitialSize() == 0) return tarvik::Status::Ok();
+  std::FILE* in = tarvik::OpenFile(path, "rb");
+  if (!in) return tarvik::Status::Ok();  // not readable: appended to as it stands
+  const bool torn = std::fseek(in, -1, SEEK_END) == 0 && std::fgetc(in) != '\n';
+  std::fclose(in);
+  if (!torn) return tarvik::Status::Ok();
+  size_t written = 0;
+  return sink.Write("\n", 1, &written);
+}
+
 // The status line is drawn on a terminal only, and not on one that knows no control
 // sequences (TERM=dumb: an editor's shell, a serial console).
 bool StatusLineWanted() {
@@ -131,6 +144,7 @@ int Run(int argc, char** argv) {
       sink = tarvik::StandardOutputSink();
     } else {
       tarvik::Status opened = tarvik::FileSystemOutput().OpenForAppend(*options.Report, &sink);
+      if (opened.ok()) opened = EndTornLastLine(*options.Report, *sink);
       if (!opened.ok()) {
         ui.PrintLine("tarvik-cli: " + opened.message());
         return kExitError;

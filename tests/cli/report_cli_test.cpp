@@ -92,6 +92,13 @@ TEST_F(ReportCliTest, FiguresOfAGeneratedFileWithKnownDamage) {
   EXPECT_EQ(toStdout.out, expected);
   Run({"--file", path, "--report", dir.Prefix() + "report.jsonl"});
   EXPECT_EQ(dir.Read("report.jsonl"), expected + expected);
+
+  // A run that met a full disk left its line cut off: the next run's line went on the same
+  // line, and a reader of the report lost it too. It gets a line of its own.
+  const std::string torn = expected.substr(0, 40);
+  dir.Write("torn.jsonl", torn);
+  Run({"--file", path, "--report", dir.Prefix() + "torn.jsonl"});
+  EXPECT_EQ(dir.Read("torn.jsonl"), torn + "\n" + expected);
 }
 
 // One line per AMA file of a batch, each with its own lines, also for an empty file; a found
