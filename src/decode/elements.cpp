@@ -13,7 +13,7 @@
 
 namespace tarvik {
 
-const std::string_view kFailureCauseTable[16] = {
+const std::string_view kFailureCauseTable[layout::kFailureCauseCount] = {
     "\xCD\xE5\xEE\xEF\xF0.\xEF\xF0\xE8\xF7.",                          // Неопр.прич.
     "\xCD\xE5\xEF\xEE\xEB\xED\xFB\xE9 \xED\xEE\xEC\xE5\xF0",          // Неполный номер
     "\xCD\xE5\xEE\xF2\xE2\xE5\xF2 \xE0\xE1.",                          // Неответ аб.

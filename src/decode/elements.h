@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "decode/layout.h"
+
 namespace tarvik {
 
 struct DecodingState;
@@ -48,6 +50,6 @@ struct ChecksumSums {
 uint16_t RecordChecksum(const DecodingState& state, int64_t p, ChecksumSums* sums);
 
 // FailureCauseTable: the texts of cause indexes 0 to 15, in CP1251.
-extern const std::string_view kFailureCauseTable[16];
+extern const std::string_view kFailureCauseTable[layout::kFailureCauseCount];
 
 }  // namespace tarvik

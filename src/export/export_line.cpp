@@ -42,6 +42,32 @@ inline void CopyShort(char* to, const char* from, size_t n) {
   }
 }
 
+// Masks over a word of eight bytes, byte k being bits 8k to 8k + 7 (the order in memory on a
+// little-endian machine).
+constexpr uint64_t Bytes(int first, int last) {  // bytes `first` to `last` all ones
+  return (~uint64_t{0} >> (56 - 8 * (last - first))) << (8 * first);
+}
+constexpr uint64_t kEachByte = 0x0101010101010101ull;    // x * kEachByte: x in all 8 bytes
+constexpr uint64_t kEach16Bits = 0x0001000100010001ull;  // x in all four 16-bit lanes
+constexpr uint64_t kEach32Bits = 0x0000000100000001ull;  // x in both 32-bit halves
+// The bits that a flag byte has when it is neither 0 nor 1.
+constexpr uint64_t kNotZeroOrOne = 0xFE * kEachByte;
+// Flags12 bytes 0 and 2 to 5 are written with the flags; byte 1 is field 12, 6 and 7 are unused.
+constexpr uint64_t kFlags12Written = Bytes(0, 0) | Bytes(2, 5);
+
+// The eight bytes of four fields of 0, "0;0;0;0;" with `d` for ";", as one word.
+uint64_t FourZeroFields(char d) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // "0" and the delimiter in every 16 bits.
+    return (uint64_t{'0'} | uint64_t{static_cast<uint8_t>(d)} << 8) * kEach16Bits;
+  } else {
+    const char bytes[8] = {'0', d, '0', d, '0', d, '0', d};
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+  }
+}
+
 // Fields 25 to 37: the eight flags of head byte 11, then flags 0 and 2 to 5 of byte 12,
 // each "0" or "1" and a delimiter. Four flags are spread into one 8-byte word ("f;f;f;f;")
 // by shifts and masks instead of thirteen fields one by one. Flags other than 0 and 1 (a
@@ -52,21 +78,19 @@ char* PutHeadFlags(char* p, const RecordHeader& h, char d) {
     uint64_t f12;
     std::memcpy(&f11, h.Flags11, 8);
     std::memcpy(&f12, h.Flags12, 8);
-    // Flags12 bytes 0 and 2 to 5 are written here; byte 1 is field 12, 6 and 7 are unused.
-    const uint64_t f12Written = f12 & 0x0000FFFFFFFF00FFull;
-    if (((f11 | f12Written) & 0xFEFEFEFEFEFEFEFEull) == 0) {
-      const uint64_t pattern =
-          (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
+    if (((f11 | (f12 & kFlags12Written)) & kNotZeroOrOne) == 0) {
+      // A flag of 1 in the low bit of "0" makes "1".
+      const uint64_t pattern = FourZeroFields(d);
       auto four = [&p, pattern](uint64_t x) {  // four flag bytes in the low 32 bits
-        x = (x | x << 16) & 0x0000FFFF0000FFFFull;
-        x = (x | x << 8) & 0x00FF00FF00FF00FFull;
+        x = (x | x << 16) & (0xFFFF * kEach32Bits);  // two bytes in each 32 bits
+        x = (x | x << 8) & (0xFF * kEach16Bits);     // one byte in each 16 bits
         x |= pattern;
         std::memcpy(p, &x, 8);
         p += 8;
       };
-      four(f11 & 0xFFFFFFFFu);
+      four(f11 & Bytes(0, 3));
       four(f11 >> 32);
-      four((f12 & 0xFF) | (f12 >> 8 & 0xFFFFFF00u));
+      four((f12 & Bytes(0, 0)) | (f12 >> 8 & Bytes(1, 3)));  // Flags12 bytes 0, 2, 3, 4
       *p++ = static_cast<char>('0' + h.Flags12[5]);
       *p++ = d;
       return p;
@@ -80,18 +104,6 @@ char* PutHeadFlags(char* p, const RecordHeader& h, char d) {
   decimal(h.Flags12[0]);
   for (int k = 2; k <= 5; ++k) decimal(h.Flags12[k]);
   return p;
-}
-
-// The eight bytes of four fields of 0, "0;0;0;0;" with `d` for ";", as one word.
-uint64_t FourZeroFields(char d) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return (0x30u | uint64_t{static_cast<uint8_t>(d)} << 8) * 0x0001000100010001ull;
-  } else {
-    const char bytes[8] = {'0', d, '0', d, '0', d, '0', d};
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return word;
-  }
 }
 
 }  // namespace
