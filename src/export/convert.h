@@ -16,12 +16,15 @@ class Ui;
 void ResetRunCounters(RunState& state);
 
 // Converts the DataSize bytes of DataBuffer: settles OutputBaseName, opens DestDir +
-// OutputBaseName + ".txt" for appending, writes one line per record and closes the file.
+// OutputBaseName + ".txt" for appending, writes one line per record and closes the file. A
+// large file's records are decoded on several threads (Jobs; export/parallel_convert.h),
+// with the same lines, boxes and counts.
 // With no buffer nothing is opened. A line the output refuses ends the run after the failure
 // box, normally (the file keeps its whole lines). An output file that cannot be opened or
 // closed is an error; nothing has been decoded when opening fails. A stop request
-// (RunState::StopRequested) ends the run after the line being written: the file is closed
-// with whole lines and the rest of the data is not converted.
+// (RunState::StopRequested) ends the run after the line (on several threads, the chunk)
+// being written: the file is closed with whole lines and the rest of the data is not
+// converted.
 // While another run holds the output file (its exclusive lock), the caption says so
 // (WaitingForFileCaption) and the run waits for it, letting the window process its events.
 // With an Observer in the run state, the run's figures go to it when the run ends, also

@@ -4,7 +4,9 @@
 //   Counting  the lines written by the load and the names of the output and of its input
 //   Settings  the settings in force: folders, delimiter, NULL text (Sorvel.ini and -s, -d)
 //   Switches  the command-line switches, and the single-file mode of a load
-//   Seams     the platform behind a run: where output files open, today's date, the report
+//   Seams     the platform behind a run: where output files open, today's date, the report, the
+//             output's buffer size, and the threads of a conversion (Jobs and the workers kept)
+// Beside the groups stand the load guard (LoadRunning) and a front end's stop request.
 // State that lives only inside one conversion run (the open output file, the report's figures,
 // the checksum sums of a record) is local to that run, not kept here.
 #pragma once
@@ -111,10 +113,11 @@ struct RunState {
   // On while a batch or single file load runs; a second load is refused meanwhile.
   bool LoadRunning = false;
   // Set by a front end, from a window event during a load, to end that load early (the
-  // window is being closed): the conversion run stops after the line it is writing and
-  // closes its output with whole lines only, and the batch load starts no further file or
-  // day and shows no more boxes. Read once per record and between files; each load clears
-  // it when it starts.
+  // window is being closed): the conversion run stops after the line it is writing (on
+  // several threads, after the chunk it is writing, or the line of the record whose box was
+  // open) and closes its output with whole lines only, and the batch load starts no further
+  // file or day and shows no more boxes. Read once per record (per chunk on several threads)
+  // and between files; each load clears it when it starts.
   bool StopRequested = false;
 };
 

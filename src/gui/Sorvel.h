@@ -79,8 +79,8 @@ class TForm1 : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // During a load: asks whether to stop it; on yes the load ends after the line being
-  // written and the window closes then, ending the program.
+  // During a load: asks whether to stop it; on yes the load ends with the lines written so
+  // far whole (RunState::StopRequested) and the window closes then, ending the program.
   void closeEvent(QCloseEvent* event) override;
   // Enter and Return press the focused button.
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -30,8 +30,8 @@ void MakeDefaultDestination(const RunState& state);
 // AmaDir only the "path not set" box is shown. The days spinner is set back to 1 afterwards,
 // except when an error ended the batch: then the error box has been shown, the rest of the
 // files and days skipped, and the result carries the error. A stop request (set from a
-// window event meanwhile) ends the batch after the line being written: no further file or day
-// is started and no box shown for the day it ended in.
+// window event meanwhile) ends the batch where it ends the conversion run (ConvertBuffer): no
+// further file or day is started and no box shown for the day it ended in.
 LoadResult AmaLoadAll(RunState& state, Ui& ui);
 
 // Finds the files of `day` in `folder` (every "*.ama" file in AllFilesMode) and converts

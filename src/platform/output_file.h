@@ -76,8 +76,8 @@ class MemoryOutput : public OutputOpener {
   bool FailClose = false;  // every close fails (after its bytes were taken)
 };
 
-// The open output file of one conversion run. Lines are composed in the buffer with Put...
-// and ended with EndLine; whole lines go to the sink when the buffer is full and at Close.
+// The open output file of one conversion run. Lines are composed in the buffer with Put or
+// Room and Commit, and ended with EndLine; whole lines go to the sink when the buffer is full and at Close.
 // When the sink refuses bytes, the file is cut back to the end of its last complete line.
 //
 // The buffer is a plain block of memory: a line can be composed with one room check

@@ -1,5 +1,5 @@
 // Ui: everything the core asks of the screen. The window and the console front end implement
-// it; tests use a recording one. Texts handed to it are UTF-8; "\r" separates the lines of a
+// it; the workers of a parallel conversion use a silent one; tests use a recording one. Texts handed to it are UTF-8; "\r" separates the lines of a
 // message box.
 #pragma once
 
