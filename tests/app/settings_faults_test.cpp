@@ -118,7 +118,7 @@ TEST_F(SettingsFaultTest, RefusedSaveKeepsOldSettings) {
 }
 
 // Where no file can be made beside the settings file (here a folder holds the name), the
-// save must still write the settings file itself, as it always did.
+// save must still write the settings file itself, in place.
 TEST_F(SettingsFaultTest, SavesInPlaceWhenNothingCanBeMadeBesideIt) {
   dir.Write("Sorvel.ini", "a=/ama/\r\nb=/out/\r\nc=;\r\nd=\r\n");
   std::filesystem::create_directory(state.Settings.SettingsPath + std::string(kSettingsSaveSuffix));

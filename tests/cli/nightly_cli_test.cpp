@@ -25,16 +25,9 @@ namespace tarvik {
 namespace {
 
 using testing::HeadOnlyRecords;
+using testing::LfLines;
 using testing::LineIndexes;
 using Lines = std::vector<std::string>;
-
-// The LF-ended lines of a text.
-Lines LfLines(const std::string& text) {
-  Lines lines;
-  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(text.substr(at, end - at));
-  return lines;
-}
 
 class NightlyCliTest : public ::testing::Test {
  protected:

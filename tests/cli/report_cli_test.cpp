@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "amagen/amagen.h"
+#include "support/output_text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -112,9 +113,7 @@ TEST_F(ReportCliTest, BatchGivesOneLinePerFile) {
   std::filesystem::resize_file(dir.path() / "ama" / "d20060305.ama", uint64_t{3} << 30);
   testing::ProgramRun run = Run({"--date", "2006-03-05", "--report", "-"});
   EXPECT_EQ(run.exitCode, 3) << run.err;
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(run.out.substr(at, end - at));
+  std::vector<std::string> lines = testing::LfLines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
   std::sort(lines.begin(), lines.end());
   EXPECT_NE(lines[0].find("a20060305.ama\",\"size\":" + std::to_string(damaged.bytes.size()) +

@@ -10,6 +10,7 @@
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/ama_records.h"
+#include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
@@ -25,15 +26,9 @@ class ConvertBufferTest : public ::testing::Test {
   // NullText "N", with the fields of `changed` (field number, text) in place of the blanks.
   static std::string BlankLine(uint32_t index, uint32_t callId,
                                const std::vector<std::pair<int, std::string>>& changed = {}) {
-    std::vector<std::string> fields(51, "0");
-    fields[0] = std::to_string(index);
-    fields[1] = std::to_string(callId);
-    for (int f : {3, 5, 6, 14, 39}) fields[f - 1] = "";
-    for (int f : {4, 8, 9, 15, 16, 17, 18}) fields[f - 1] = "N";
+    std::vector<std::string> fields = testing::BlankLineFields(index, callId, "N");
     for (const auto& [field, text] : changed) fields[field - 1] = text;
-    std::string line = fields[0];
-    for (int f = 1; f < 51; ++f) line += ";" + fields[f];
-    return line + "\r\n";
+    return testing::JoinLine(fields, ';');
   }
 
   RunState state;

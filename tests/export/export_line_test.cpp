@@ -9,6 +9,7 @@
 
 #include "export/run_state.h"
 #include "platform/output_file.h"
+#include "support/output_text.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
@@ -34,15 +35,6 @@ class ExportLineTest : public ::testing::Test {
     std::string text = files.Files["out.txt"];
     files.Files.clear();
     return text;
-  }
-
-  static std::string Join(const std::vector<std::string>& fields, char delimiter) {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      if (i) line += delimiter;
-      line += fields[i];
-    }
-    return line + "\r\n";
   }
 
   RunState state;
@@ -95,37 +87,37 @@ TEST_F(ExportLineTest, FieldOrder) {
   r.Checksum = {116, 9, 0x1234, '1'};
   r.Element121 = {121, 65535};
 
-  EXPECT_EQ(WriteLine(), Join({
-                             "4294967295",    // 1 record index
-                             "7",             // 2 call id
-                             "0312",          // 3 calling number
-                             "555#",          // 4 called number
-                             "2005-03-07",    // 5 start date
-                             "09:00:05.500",  // 6 start time
-                             "1",             // 7 start flag
-                             "2005-03-08",    // 8 end date
-                             "10:00:00.0",    // 9 end time
-                             "300",           // 10 duration
-                             "15",            // 11 nibble 14
-                             "1",             // 12 flags 12 bit 1
-                             "5",             // 13 failure cause
-                             "4040",          // 14 number 109
-                             "1001", "1003",  // 15, 16 element 113 words
-                             "2001", "2003",  // 17, 18 element 114 words
-                             "105", "1006", "108",  // 19-21 element 113
-                             "205", "2006", "208",  // 22-24 element 114
-                             "1", "0", "1", "0", "1", "1", "0", "1",  // 25-32 flags 11
-                             "0",                                     // 33 flags 12 bit 0
-                             "1", "0", "0", "1",                      // 34-37 flags 12 bits 2-5
-                             "1",         // 38 flag 101
-                             "*7",        // 39 number 101
-                             "0",         // 40 end flag
-                             "16777215",  // 41 element 104
-                             "42", "43", "44", "45", "46", "47", "48", "49",  // 42-49
-                             "1",         // 50 checksum status
-                             "65535",     // 51 element 121
-                         },
-                         ';'));
+  const std::vector<std::string> fields = {
+      "4294967295",    // 1 record index
+      "7",             // 2 call id
+      "0312",          // 3 calling number
+      "555#",          // 4 called number
+      "2005-03-07",    // 5 start date
+      "09:00:05.500",  // 6 start time
+      "1",             // 7 start flag
+      "2005-03-08",    // 8 end date
+      "10:00:00.0",    // 9 end time
+      "300",           // 10 duration
+      "15",            // 11 nibble 14
+      "1",             // 12 flags 12 bit 1
+      "5",             // 13 failure cause
+      "4040",          // 14 number 109
+      "1001", "1003",  // 15, 16 element 113 words
+      "2001", "2003",  // 17, 18 element 114 words
+      "105", "1006", "108",  // 19-21 element 113
+      "205", "2006", "208",  // 22-24 element 114
+      "1", "0", "1", "0", "1", "1", "0", "1",  // 25-32 flags 11
+      "0",                                     // 33 flags 12 bit 0
+      "1", "0", "0", "1",                      // 34-37 flags 12 bits 2-5
+      "1",         // 38 flag 101
+      "*7",        // 39 number 101
+      "0",         // 40 end flag
+      "16777215",  // 41 element 104
+      "42", "43", "44", "45", "46", "47", "48", "49",  // 42-49
+      "1",         // 50 checksum status
+      "65535",     // 51 element 121
+  };
+  EXPECT_EQ(WriteLine(), testing::JoinLine(fields, ';'));
   EXPECT_TRUE(ok);
   EXPECT_EQ(state.Counting.LineCounter, 2);
   EXPECT_TRUE(ui.Messages.empty());
@@ -200,11 +192,7 @@ TEST_F(ExportLineTest, AbsentElementsAndCauseFlag) {
        },
        {{25, "1"}, {32, "12"}, {34, "255"}}},
   };
-  std::vector<std::string> blank(51, "0");
-  blank[0] = "1";                                       // record index
-  blank[1] = "2";                                       // call id
-  for (int f : {3, 5, 6, 14, 39}) blank[f - 1] = "";    // texts
-  for (int f : {4, 8, 9, 15, 16, 17, 18}) blank[f - 1] = 'N';
+  const std::vector<std::string> blank = testing::BlankLineFields(1, 2, "N");
   EXPECT_EQ(std::count(blank.begin(), blank.end(), "0"), 37);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,7 +202,7 @@ TEST_F(ExportLineTest, AbsentElementsAndCauseFlag) {
     c.change(state.Decoding.CallRecord);
     std::vector<std::string> expected = blank;
     for (const auto& [field, text] : c.fields) expected[field - 1] = text;
-    EXPECT_EQ(WriteLine(), Join(expected, ';'));
+    EXPECT_EQ(WriteLine(), testing::JoinLine(expected, ';'));
   }
 }
 
@@ -272,10 +260,8 @@ TEST_F(ExportLineTest, NullTextOfEveryLength) {
     std::string nullText;
     for (int i = 0; i < n; ++i) nullText += static_cast<char>('A' + i % 26);
     state.Settings.NullText = nullText;
-    std::vector<std::string> expected(51, "0");
-    for (int f : {3, 5, 6, 14, 39}) expected[f - 1] = "";
-    for (int f : {4, 8, 9, 15, 16, 17, 18}) expected[f - 1] = nullText;
-    EXPECT_EQ(WriteLine(), Join(expected, ';'));
+    const std::vector<std::string> expected = testing::BlankLineFields(0, 0, nullText);
+    EXPECT_EQ(WriteLine(), testing::JoinLine(expected, ';'));
   }
 }
 

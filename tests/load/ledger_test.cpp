@@ -155,13 +155,7 @@ class LedgerLoadTest : public ::testing::Test {
   void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
   std::string Out(const std::string& name) { return dir.Read("out/" + name); }
   // The ledger's lines, LF-ended.
-  Lines LedgerLines() {
-    Lines lines;
-    const std::string text = Out(std::string(kLedgerFileName));
-    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-      lines.push_back(text.substr(at, end - at));
-    return lines;
-  }
+  Lines LedgerLines() { return testing::LfLines(Out(std::string(kLedgerFileName))); }
 
   testing::TempDir dir;
   testing::RecordingUi ui;
@@ -398,7 +392,7 @@ TEST_F(LedgerLoadTest, MissingFolderIsNamedAndTheDayNotDone) {
   EXPECT_TRUE(result.FolderUnreadable);
   ASSERT_EQ(ui.Notes.size(), 1u);
   EXPECT_NE(ui.Notes[0].find(dir.Prefix() + "gone/"), std::string::npos) << ui.Notes[0];
-  EXPECT_EQ(ui.Messages.size(), 1u);  // and the day without files, as ever
+  EXPECT_EQ(ui.Messages.size(), 1u);  // and the box of the day without files
   EXPECT_EQ(LastDayDone(Out(std::string(kSinceLastFileName))), (Date{2006, 3, 6}));
 }
 
