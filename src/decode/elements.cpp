@@ -72,11 +72,11 @@ char* PutTwoDigit(char* p, unsigned b) {
   return p + 2;
 }
 
-// The four digits of every year 2000 + b.
+// The four digits of every year kYearBase + b.
 constexpr auto kYearTexts = [] {
   std::array<std::array<char, 4>, 256> table{};
   for (unsigned b = 0; b < 256; ++b) {
-    unsigned y = 2000u + b;
+    const unsigned y = layout::kYearBase + b;
     table[b] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
                 static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
   }

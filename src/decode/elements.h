@@ -28,7 +28,7 @@ std::string UnknownElementMessage(int64_t recordStart, int64_t readPos, uint8_t 
 
 // Text rules of dates and times.
 std::string TwoDigitText(uint8_t b);   // decimal text cut to 2 characters, "0" before 1
-std::string YearText(uint8_t b);       // 2000 + b
+std::string YearText(uint8_t b);       // layout::kYearBase + b
 std::string FractionText(uint8_t b);   // b * 100 cut to 3 characters
 
 // The record checksum's sums so far: the bytes from Start to End - 1 of the record at Start,

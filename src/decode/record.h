@@ -23,7 +23,6 @@ struct Text {
   uint8_t Size = 0;
   char Chars[N] = {};
 
-  void Clear() { Size = 0; }
   void Append(char c) {
     if (Size < N) Chars[Size++] = c;
   }
