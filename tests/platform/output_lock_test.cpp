@@ -58,21 +58,27 @@ class OutputLockTest : public ::testing::Test {
  protected:
   std::string OutputPath() const { return dir.Prefix() + "05032006_1.txt"; }
 
+  // The file `path` opened and taken as another run holds it (nobody holds it yet); null when
+  // either fails.
+  static std::unique_ptr<OutputWriter> Hold(const std::string& path) {
+    std::unique_ptr<OutputSink> sink;
+    if (!FileSystemOutput().OpenForAppend(path, &sink).ok()) return nullptr;
+    const Status locked = sink->LockExclusive([] {
+      ADD_FAILURE() << "nobody else holds the file";
+      return false;
+    });
+    if (!locked.ok()) return nullptr;
+    return std::make_unique<OutputWriter>(std::move(sink));
+  }
+
   testing::TempDir dir;
 };
 
 // A second run used to append into the middle of the first one's output; it must wait,
 // say so in the caption, keep the window responsive, and append behind the first run's lines.
 TEST_F(OutputLockTest, RunWaitsForHolderAndSaysSo) {
-  std::unique_ptr<OutputSink> holderSink;
-  ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &holderSink).ok());
-  ASSERT_TRUE(holderSink
-                  ->LockExclusive([] {
-                    ADD_FAILURE() << "nobody else holds the file";
-                    return false;
-                  })
-                  .ok());
-  auto holder = std::make_unique<OutputWriter>(std::move(holderSink));
+  std::unique_ptr<OutputWriter> holder = Hold(OutputPath());
+  ASSERT_TRUE(holder);
 
   RunState state;
   Prepare(state, FileSystemOutput(), dir.Prefix());
@@ -121,15 +127,8 @@ TEST_F(OutputLockTest, StopEndsTheWait) {
 // once, so two of them could leave both lines. The note waits for the file like an output.
 TEST_F(OutputLockTest, ErrorFileWaitsForHolder) {
   const std::string errorPath = dir.Prefix() + "error.txt";
-  std::unique_ptr<OutputSink> holderSink;
-  ASSERT_TRUE(FileSystemOutput().OpenForAppend(errorPath, &holderSink).ok());
-  ASSERT_TRUE(holderSink
-                  ->LockExclusive([] {
-                    ADD_FAILURE() << "nobody else holds the file";
-                    return false;
-                  })
-                  .ok());
-  auto holder = std::make_unique<OutputWriter>(std::move(holderSink));
+  std::unique_ptr<OutputWriter> holder = Hold(errorPath);
+  ASSERT_TRUE(holder);
 
   RunState state;
   Prepare(state, FileSystemOutput(), dir.Prefix());
