@@ -18,7 +18,8 @@ struct RunState;
 class Ui;
 
 // FormCreate's part of the run state: ExeDir := `exeDir` (with its final separator),
-// AllFilesMode off.
+// AllFilesMode off, and Jobs := the cores this process may use (AvailableCores), unless
+// TARVIK_JOBS set it.
 void InitRunState(RunState& state, const std::string& exeDir);
 
 // Clears ExitAfterRun, FixedName, FixedNameMode and ErrorFileMode, as the window does when

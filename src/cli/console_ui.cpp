@@ -1,6 +1,6 @@
 #include "cli/console_ui.h"
 
-#include "load/ledger.h"
+#include "platform/calendar.h"
 #include "platform/short_date.h"
 
 namespace tarvik::cli {

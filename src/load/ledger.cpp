@@ -128,12 +128,6 @@ std::string UtcTimeText() {
   return text;
 }
 
-std::string IsoDateText(Date day) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.Year, day.Month, day.Day);
-  return text;
-}
-
 std::optional<Date> LastDayDone(std::string_view text) {
   std::optional<Date> last;
   while (!text.empty()) {

@@ -67,9 +67,6 @@ std::optional<LedgerEntry> FindLedgerEntry(std::string_view text, std::string_vi
 // The time now, UTC: 2026-01-06T02:00:05Z.
 std::string UtcTimeText();
 
-// 2026-01-05.
-std::string IsoDateText(Date day);
-
 // The latest day of a days-done file's `text`, or nothing when it names none.
 std::optional<Date> LastDayDone(std::string_view text);
 

@@ -43,4 +43,10 @@ bool ParseIsoDate(const char* text, Date* date) {
   return true;
 }
 
+std::string IsoDateText(Date date) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
+  return text;
+}
+
 }  // namespace tarvik

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <string>
 
 namespace tarvik {
 
@@ -20,5 +21,8 @@ Date AddDays(Date date, int days);
 
 // Parses "YYYY-MM-DD"; false when the text is no such date of the calendar.
 bool ParseIsoDate(const char* text, Date* date);
+
+// The date as YYYY-MM-DD: 2026-01-05.
+std::string IsoDateText(Date date);
 
 }  // namespace tarvik

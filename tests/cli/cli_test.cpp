@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "export/output_name.h"
-#include "load/ledger.h"
 #include "platform/calendar.h"
 #include "platform/short_date.h"
 #include "platform/files.h"

@@ -1,5 +1,5 @@
 // ParseIsoDate, which reads the --date of tarvik-cli and of tarvik-gen: exactly YYYY-MM-DD, and
-// only a day that the calendar has.
+// only a day that the calendar has; IsoDateText, which writes it.
 #include "platform/calendar.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +57,9 @@ TEST(ParseIsoDateTest, ExactlyADayOfTheCalendar) {
     ASSERT_EQ(ParseIsoDate(c.text, &date), c.ok);
     if (c.ok) {
       EXPECT_EQ(date, c.date);
+      // IsoDateText writes what ParseIsoDate reads (the day of the console's messages and of
+      // the days-done file): the zeros of a short month or day included.
+      EXPECT_EQ(IsoDateText(date), c.text);
     }
   }
 }
