@@ -82,8 +82,8 @@ void ConsoleUi::SetProgressMax(int64_t value) {
 }
 
 void ConsoleUi::SetProgressPosition(int64_t value) {
-  // Called once per record of a single file: only a change of the shown percentage costs
-  // a write.
+  // Called once per record of a single file (per chunk on several threads): only a change of
+  // the shown percentage costs a write.
   if (!terminal_) return;
   progress_ = value;
   if (Percent() != drawnPercent_) {
