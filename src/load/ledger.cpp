@@ -268,19 +268,20 @@ LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
     return result;
   }
   MakeDefaultDestination(state);
-  const std::string statePath = state.Settings.DestDir + std::string(kSinceLastFileName);
-  std::optional<Date> lastDone;
+  // The days done are held for the whole run: a second catching-up run waits for this one
+  // (as long as an output's wait) and then finds the days done, instead of reading the same
+  // last day and converting the same days again.
+  std::unique_ptr<LockedTextFile> done;
   {
-    std::unique_ptr<LockedTextFile> done;
-    Status s = LockedTextFile::Open(statePath, state, ui, &done);
+    Status s = LockedTextFile::Open(state.Settings.DestDir + std::string(kSinceLastFileName),
+                                    state, ui, &done);
     if (!s.ok()) {
       ui.ShowError(s.message());
       result.Error = s;
       return result;
     }
-    lastDone = LastDayDone(done->Text());
   }
-  const CatchUpDays days = DaysToCatchUp(lastDone, AddDays(today, -1));
+  const CatchUpDays days = DaysToCatchUp(LastDayDone(done->Text()), AddDays(today, -1));
   if (days.LeftOut > 0) {
     ui.ShowMessage("days before " + IsoDateText(days.First) + " are not caught up: " +
                    std::to_string(days.LeftOut) + " of them lie more than " +
@@ -312,15 +313,17 @@ LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
     }
     if (!DayComplete(dayResult) || state.StopRequested) allComplete = false;
     if (!allComplete) continue;
-    std::unique_ptr<LockedTextFile> done;
-    s = LockedTextFile::Open(statePath, state, ui, &done);
-    if (s.ok()) s = done->Append(IsoDateText(day) + '\t' + UtcTimeText() + '\n');
-    if (s.ok()) s = done->Close();
+    s = done->Append(IsoDateText(day) + '\t' + UtcTimeText() + '\n');
     if (!s.ok()) {
       ui.ShowError(s.message());
       result.Error = s;
       return result;
     }
+  }
+  if (Status closed = done->Close(); !closed.ok()) {
+    ui.ShowError(closed.message());
+    result.Error = closed;
+    return result;
   }
   ui.SetCaption(LoadedCaption(result.LinesWritten));
   return result;

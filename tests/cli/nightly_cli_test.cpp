@@ -217,6 +217,35 @@ TEST_F(NightlyCliTest, SinceLastCatchesUpThreeMissedDaysOnce) {
   EXPECT_EQ(LfLines(Out(std::string(kLedgerFileName))).size(), 3u);
 }
 
+// Two catching-up runs at once (the timer's run at boot and one started by hand): both read
+// the same last day done and converted the missed days twice each. The second waits for the
+// first and finds nothing left to do.
+TEST_F(NightlyCliTest, TwoCatchingUpRunsConvertTheDaysOnce) {
+  const Date today = LocalToday();
+  constexpr int kFiles = 100;  // a day: enough for the two runs to overlap
+  Lines expected;
+  for (int back = 1; back <= 3; ++back) {
+    for (int i = 0; i < kFiles; ++i) {
+      const uint32_t index = static_cast<uint32_t>(back * 1000 + i);
+      Ama('f' + std::to_string(i) + '_' + DayText(AddDays(today, -back)) + ".ama",
+          HeadOnlyRecords(1, index));
+    }
+  }
+  dir.Write("out/" + std::string(kSinceLastFileName),
+            IsoDateText(AddDays(today, -4)) + "\t2000-01-01T00:00:00Z\n");
+  std::vector<testing::ProgramRun> runs(2);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 2; ++k)
+    threads.emplace_back([&, k] { runs[k] = Run({"--since-last"}); });
+  for (std::thread& t : threads) t.join();
+  for (const testing::ProgramRun& run : runs) EXPECT_EQ(run.exitCode, 0) << run.err;
+  for (int back = 1; back <= 3; ++back) {
+    SCOPED_TRACE(back);
+    EXPECT_EQ(LineIndexes(Out(DateStamp(AddDays(today, -back)) + "_1.txt")).size(),
+              size_t{kFiles});
+  }
+}
+
 // "-h" converted yesterday's files instead of printing the help; any other argument that is
 // no switch was ignored, so a mistyped option ran a conversion too.
 TEST_F(NightlyCliTest, HelpAndStrayArguments) {
