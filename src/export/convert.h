@@ -16,9 +16,7 @@ class Ui;
 void ResetRunCounters(RunState& state);
 
 // Converts the DataSize bytes of DataBuffer: settles OutputBaseName, opens DestDir +
-// OutputBaseName + ".txt" for appending, writes one line per record and closes the file. A
-// large file's records are decoded on several threads (Jobs; export/parallel_convert.h),
-// with the same lines, boxes and counts.
+// OutputBaseName + ".txt" for appending, writes one line per record and closes the file.
 // With no buffer nothing is opened. A line the output refuses ends the run after the failure
 // box, normally (the file keeps its whole lines). An output file that cannot be opened or
 // closed is an error; nothing has been decoded when opening fails. A stop request
