@@ -128,8 +128,9 @@ std::string SkippedNote(const std::string& output, const std::string& time);
 // converted completely (DayComplete) becomes the last day done, as long as every day before it
 // in this run was; a day that was not is taken again by the next run (with --once without
 // what it converted already). The days done are held from the look-up to the end, so that
-// a second catching-up run for the destination waits and then finds the days done. Shows the closing caption with the lines written; `*days`, when
-// given, is the number of days converted.
+// a second catching-up run for the destination waits and then finds the days done. Shows
+// the closing caption with the lines written; `*days`, when given, is the number of days
+// converted.
 LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* days = nullptr);
 
 // Whether the day that `day` describes (one day's LoadResult) was converted completely: no
