@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -18,7 +19,41 @@ bool DatePicker::event(QEvent* event) {
       return true;
     }
   }
+  if (event->type() == QEvent::FocusOut) landing_.reset();
   return QDateEdit::event(event);
+}
+
+void DatePicker::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  const bool typed =
+      text.size() == 1 && text.front().isPrint() &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (typed && !text.front().isLetterOrNumber() && OnLanding() &&
+      SeparatorBeforeSelection().contains(text)) {
+    // The landing stays: the next character of a separator such as ". " is skipped as well.
+    event->accept();
+    return;
+  }
+  const int section = currentSectionIndex();
+  landing_.reset();
+  QDateEdit::keyPressEvent(event);
+  if (typed && currentSectionIndex() != section && lineEdit()->hasSelectedText()) {
+    landing_ =
+        Landing{currentSectionIndex(), lineEdit()->selectionStart(), lineEdit()->selectedText()};
+  }
+}
+
+bool DatePicker::OnLanding() const {
+  return landing_ && currentSectionIndex() == landing_->Section &&
+         lineEdit()->selectionStart() == landing_->Start &&
+         lineEdit()->selectedText() == landing_->Text;
+}
+
+QString DatePicker::SeparatorBeforeSelection() const {
+  const QString text = lineEdit()->text().left(lineEdit()->selectionStart());
+  qsizetype from = text.size();
+  while (from > 0 && !text.at(from - 1).isLetterOrNumber()) --from;
+  return text.mid(from);
 }
 
 void SettingsGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

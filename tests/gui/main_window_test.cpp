@@ -246,21 +246,58 @@ class MainWindowTest : public QObject {
     ColumnButton(4)->setFocus(Qt::TabFocusReason);
     tab();
     QCOMPARE(QApplication::focusWidget(), Find<QWidget>("RadioButton1"));
+  }
 
-    // Inside the date picker a typed separator goes on to the next part of the date: a date
-    // typed as "1.1.2006" (in the locale's order and separator) was cut at its first separator,
-    // which took the focus to the days, and the rest of it went into them.
+  // A date typed into the picker, separators and all, in the locale's order and with its
+  // separator; the focus stays in the picker and nothing goes into the days. The separator
+  // typed after a part used to go wrong twice: it left the picker for the days, and, after a
+  // part that takes no more digits ("05", or "5" for a day, where Qt moves on by itself), it
+  // skipped the next part (05.01.2026 showed as 05.03.0000). A row's format is a locale's
+  // short one; none is the window's own (the system's), its separator typed for ".".
+  void datePickerTakesADateAsTyped_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    const QDate fifthOfJanuary(2026, 1, 5);
+    const QString ru = QStringLiteral("dd.MM.yyyy");
+    const QString us = QStringLiteral("M/d/yyyy");
+    const QString sv = QStringLiteral("yyyy-MM-dd");
+    const QString hu = QStringLiteral("yyyy. MM. dd.");
+    QTest::newRow("own 1.1.2006") << QString() << QStringLiteral("1.1.2006") << QDate(2006, 1, 1);
+    QTest::newRow("ru 05.01.2026") << ru << QStringLiteral("05.01.2026") << fifthOfJanuary;
+    QTest::newRow("ru 5.1.2026") << ru << QStringLiteral("5.1.2026") << fifthOfJanuary;
+    QTest::newRow("ru 05012026") << ru << QStringLiteral("05012026") << fifthOfJanuary;
+    QTest::newRow("ru 31.12.2026") << ru << QStringLiteral("31.12.2026") << QDate(2026, 12, 31);
+    QTest::newRow("us 01/05/2026") << us << QStringLiteral("01/05/2026") << fifthOfJanuary;
+    QTest::newRow("us 12/31/2026") << us << QStringLiteral("12/31/2026") << QDate(2026, 12, 31);
+    QTest::newRow("sv 2026-01-05") << sv << QStringLiteral("2026-01-05") << fifthOfJanuary;
+    QTest::newRow("sv 2026-1-5") << sv << QStringLiteral("2026-1-5") << fifthOfJanuary;
+    QTest::newRow("hu 2026. 01. 05.") << hu << QStringLiteral("2026. 01. 05.") << fifthOfJanuary;
+    QTest::newRow("hu 2026. 1. 5.") << hu << QStringLiteral("2026. 1. 5.") << fifthOfJanuary;
+  }
+  void datePickerTakesADateAsTyped() {
+    QFETCH(QString, format);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    Open();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     auto* picker = Find<QDateEdit>("DateTimePicker1");
-    const QString format = picker->displayFormat();
-    const auto separator =
-        std::find_if(format.begin(), format.end(), [](QChar c) { return !c.isLetter(); });
-    QVERIFY(separator != format.end());
+    if (format.isEmpty()) {
+      const QString own = picker->displayFormat();
+      const auto separator =
+          std::find_if(own.begin(), own.end(), [](QChar c) { return !c.isLetter(); });
+      QVERIFY(separator != own.end());
+      typed.replace(QLatin1Char('.'), *separator);
+    } else {
+      picker->setDisplayFormat(format);
+    }
+    // Arrived at by Tab, with the first part selected.
+    Find<QSpinBox>("UpDown1")->setFocus();
     picker->setFocus(Qt::TabFocusReason);
-    const QString typed = QStringLiteral("1") + *separator + QStringLiteral("1") + *separator +
-                          QStringLiteral("2006");
     QTest::keyClicks(picker, typed);
     QCOMPARE(QApplication::focusWidget(), picker);
-    QCOMPARE(picker->date(), QDate(2006, 1, 1));
+    QCOMPARE(picker->date(), date);
     QCOMPARE(Find<QSpinBox>("UpDown1")->value(), 1);
   }
 
