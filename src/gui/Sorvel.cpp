@@ -457,9 +457,19 @@ void TForm1::KeepOnScreen() {
 }
 
 // Only the two load buttons wait for the load: the grid and the folder actions stay usable.
+// The window's own focus widget is the one compared, as a box of the load may still hold the
+// application's focus when it ends.
 void TForm1::SetLoading(bool loading) {
+  QWidget* const focus = focusWidget();
   SpeedButton1->setEnabled(!loading);
   SpeedButton2->setEnabled(!loading);
+  if (loading) {
+    focusBeforeLoad_ = focus;
+    focusAfterDisabling_ = focusWidget();
+  } else if (focusBeforeLoad_ && focusBeforeLoad_ != focusAfterDisabling_ &&
+             focus == focusAfterDisabling_) {
+    focusBeforeLoad_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 }  // namespace tarvik

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -101,6 +102,9 @@ class TForm1 : public QWidget {
   void LayOutGrid();
   // Moves the window from its fixed position just enough to lie wholly on its screen.
   void KeepOnScreen();
+  // Disables the two load buttons for a load and enables them after it. Disabling a focused
+  // load button moves the focus on (to the about button); once the load is over the focus
+  // goes back to the control that had it before, unless it has been moved since.
   void SetLoading(bool loading);
   // Closes the window when a close asked for during the load that just ended.
   void CloseIfAsked();
@@ -114,6 +118,9 @@ class TForm1 : public QWidget {
   bool shown_ = false;
   bool endRequested_ = false;
   bool closeAfterLoad_ = false;
+  // The window's focus before a load and where disabling the load buttons put it.
+  QPointer<QWidget> focusBeforeLoad_;
+  QPointer<QWidget> focusAfterDisabling_;
 
   QDateEdit* DateTimePicker1;
   QSpinBox* UpDown1;

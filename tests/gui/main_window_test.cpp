@@ -341,6 +341,43 @@ class MainWindowTest : public QObject {
     }
   }
 
+  // A load started with Enter gives the focus back to its button when it ends: disabling the
+  // two load buttons for the load moved it on to the about button, and an Enter pressed after
+  // the load's last box opened the about window. A control gone to during the load keeps it.
+  void loadGivesTheFocusBack_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("toGridDuringLoad");
+    QTest::newRow("search") << QStringLiteral("SpeedButton1") << false;
+    QTest::newRow("open") << QStringLiteral("SpeedButton2") << false;
+    QTest::newRow("search, then the grid") << QStringLiteral("SpeedButton1") << true;
+    QTest::newRow("open, then the grid") << QStringLiteral("SpeedButton2") << true;
+  }
+  void loadGivesTheFocusBack() {
+    QFETCH(QString, button);
+    QFETCH(bool, toGridDuringLoad);
+    Open();
+    UseFolders();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    bool duringLoad = false;
+    const auto meanwhile = [&] {
+      duringLoad = true;
+      if (toGridDuringLoad) Grid()->setFocus(Qt::MouseFocusReason);
+    };
+    // The search finds no files and shows its box; "Открыть" shows its dialog, cancelled.
+    boxes->OnBox = [&](QMessageBox*) { meanwhile(); };
+    form->Ui().SetFileDialog([&](QWidget*) {
+      meanwhile();
+      return QString();
+    });
+    auto* load = Find<QWidget>(qPrintable(button));
+    load->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(load, Qt::Key_Return);
+
+    QVERIFY(duringLoad);
+    QCOMPARE(form->focusWidget(), toGridDuringLoad ? static_cast<QWidget*>(Grid()) : load);
+  }
+
   // A first start writes the defaults; the grid shows the CP1251 keys decoded.
   void firstStartShowsDefaultsDecoded() {
     Open();
