@@ -253,7 +253,7 @@ class MainWindowTest : public QObject {
   // typed after a part used to go wrong twice: it left the picker for the days, and, after a
   // part that takes no more digits ("05", or "5" for a day, where Qt moves on by itself), it
   // skipped the next part (05.01.2026 showed as 05.03.0000). A row's format is a locale's
-  // short one; none is the window's own (the system's), its separator typed for ".".
+  // short one, or empty for the window's own (the system's), whose separator is typed for ".".
   void datePickerTakesADateAsTyped_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("typed");
