@@ -223,7 +223,8 @@ Exit status:
      --since-last with days of its own or with -f)
   3  the run finished but needs attention: a message was printed (a day without files,
      an identifier outside the element table, a size mismatch, a line that could not be
-     written, a file too big, days too old to catch up) or error.txt was written
+     written, a file too big, days too old to catch up, a last day done after
+     yesterday) or error.txt was written
 )";
 }
 

@@ -281,7 +281,16 @@ LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
       return result;
     }
   }
-  const CatchUpDays days = DaysToCatchUp(LastDayDone(done->Text()), AddDays(today, -1));
+  const std::optional<Date> lastDone = LastDayDone(done->Text());
+  const Date yesterday = AddDays(today, -1);
+  const CatchUpDays days = DaysToCatchUp(lastDone, yesterday);
+  // A last day done after yesterday (a clock that once ran ahead, a file copied from another
+  // machine) would make every run do nothing, silently, until that day has passed.
+  if (lastDone && *lastDone > yesterday) {
+    ui.ShowMessage("no day is caught up: the last day done, " + IsoDateText(*lastDone) +
+                   ", lies after yesterday (" + IsoDateText(yesterday) +
+                   "); check the computer's clock and " + std::string(kSinceLastFileName));
+  }
   if (days.LeftOut > 0) {
     ui.ShowMessage("days before " + IsoDateText(days.First) + " are not caught up: " +
                    std::to_string(days.LeftOut) + " of them lie more than " +

@@ -292,6 +292,26 @@ TEST_F(LedgerLoadTest, CatchUpConvertsTheMissedDaysOnce) {
   EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"5"}));
 }
 
+// A last day done after yesterday (the clock once ran ahead) made every later run convert
+// nothing and say nothing until that day came.
+TEST_F(LedgerLoadTest, LastDayDoneInTheFutureIsReported) {
+  dir.Write("out/" + std::string(kSinceLastFileName), "2007-01-01\t2007-01-02T02:00:00Z\n");
+  Ama("a20060308.ama", HeadOnlyRecords(1, 8));
+  int days = -1;
+  LoadResult result = CatchUpRun(state, ui, Date{2006, 3, 9}, &days);
+  ASSERT_TRUE(result.Error.ok()) << result.Error.message();
+  EXPECT_EQ(days, 0);
+  EXPECT_EQ(ui.Messages, (Lines{"no day is caught up: the last day done, 2007-01-01, lies after "
+                                "yesterday (2006-03-08); check the computer's clock and " +
+                                std::string(kSinceLastFileName)}));
+  // Yesterday itself is no such day: nothing to do, nothing to say.
+  ui.Messages.clear();
+  dir.Write("out/" + std::string(kSinceLastFileName), "2006-03-08\t2006-03-09T02:00:00Z\n");
+  CatchUpRun(state, ui, Date{2006, 3, 9}, &days);
+  EXPECT_EQ(days, 0);
+  EXPECT_TRUE(ui.Messages.empty());
+}
+
 // A day that was not converted completely (a file that could not be read) stays the first
 // day of the next run, which finishes it without repeating what it holds; the days after it
 // are converted meanwhile.
