@@ -6,16 +6,19 @@
 // file holds one record whose index is its place in that list. Checks, for every input:
 // exactly the files whose names match the day's mask ("*20060305*.ama", letter case aside;
 // "*.ama" with the switch) are converted, each once; the day without such files is reported
-// as not found; no other box is shown.
+// as not found; no other box is shown; and the same day loaded with its files in flight on
+// three threads gives the same outputs, boxes and count.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "export/parallel_convert.h"
 #include "export/run_state.h"
 #include "fuzz_ui.h"
 #include "load/batch_load.h"
@@ -83,15 +86,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     if (IsDayFile(names[i], allFiles)) expected.insert(std::to_string(i));
   }
 
-  RunState state;
-  MemoryOutput files;
-  state.Seams.Output = &files;
-  state.Settings = {.AmaDir = scratch.string() + "/", .DestDir = "out/"};
-  state.Switches.AllFilesMode = allFiles;
-  state.Seams.Today = [] { return Date{2006, 3, 7}; };
-  FuzzUi ui(state, 1 << 20);
-  ui.CheckForward = false;
-  const LoadResult result = AmaLoadAll(state, ui);
+  // The threads of the runs on several, kept from one input to the next.
+  static const std::shared_ptr<ConversionWorkers> workers = std::make_shared<ConversionWorkers>(3);
+  struct Load {
+    MemoryOutput Files;
+    LoadResult Result;
+    int64_t Messages = 0;
+    uint64_t MessageHash = 0;
+    std::string LastMessage;
+  };
+  auto load = [&](int jobs, Load* out) {
+    RunState state;
+    state.Seams.Output = &out->Files;
+    state.Seams.Jobs = jobs;
+    state.Seams.ChunkRecords = jobs > 1 ? 1 : 0;
+    if (jobs > 1) state.Seams.Workers = workers;
+    state.Settings = {.AmaDir = scratch.string() + "/", .DestDir = "out/"};
+    state.Switches.AllFilesMode = allFiles;
+    state.Seams.Today = [] { return Date{2006, 3, 7}; };
+    FuzzUi ui(state, 1 << 20);
+    ui.CheckForward = false;
+    out->Result = AmaLoadAll(state, ui);
+    out->Messages = ui.Messages;
+    out->MessageHash = ui.MessageHash;
+    out->LastMessage = ui.LastMessage;
+  };
+  Load one;
+  load(1, &one);
+  const LoadResult& result = one.Result;
+  const MemoryOutput& files = one.Files;
   TARVIK_FUZZ_CHECK(result.Started && result.Error.ok());
   TARVIK_FUZZ_CHECK(result.LinesWritten == static_cast<int64_t>(expected.size()));
 
@@ -103,12 +126,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   }
   TARVIK_FUZZ_CHECK(got == expected);
   if (expected.empty()) {
-    TARVIK_FUZZ_CHECK(ui.Messages == 1 && ui.LastMessage == NotFoundMessage("05.03.2006"));
+    TARVIK_FUZZ_CHECK(one.Messages == 1 && one.LastMessage == NotFoundMessage("05.03.2006"));
   } else {
-    TARVIK_FUZZ_CHECK(ui.Messages == 0);
+    TARVIK_FUZZ_CHECK(one.Messages == 0);
     TARVIK_FUZZ_CHECK(files.Files.size() == 1);
     TARVIK_FUZZ_CHECK(files.Files.begin()->first ==
                       (allFiles ? "out/07032006.txt" : "out/05032006_1.txt"));
   }
+
+  Load several;
+  load(3, &several);
+  TARVIK_FUZZ_CHECK(several.Files.Files == files.Files);
+  TARVIK_FUZZ_CHECK(several.Result.LinesWritten == result.LinesWritten);
+  TARVIK_FUZZ_CHECK(several.Messages == one.Messages && several.MessageHash == one.MessageHash);
   return 0;
 }

@@ -188,9 +188,13 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   }
   if (waited && state.Switches.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   ConversionStatistics* stats = statistics.get();
-  const RecordLoopResult loop = UseParallelLoop(state)
-                                      ? ParallelRecordLoop(state, ui, std::move(sink), stats)
-                                      : RecordLoop(state, ui, std::move(sink), stats);
+  // A file of a day in flight has its lines composed already; while a day is in flight the
+  // workers are its, so any other buffer is converted on this thread.
+  FilesInFlight* ahead = state.Seams.InFlight;
+  const RecordLoopResult loop =
+      ahead && ahead->Holds(d)          ? ahead->RecordLoop(state, ui, std::move(sink), stats)
+      : !ahead && UseParallelLoop(state) ? ParallelRecordLoop(state, ui, std::move(sink), stats)
+                                         : RecordLoop(state, ui, std::move(sink), stats);
   const bool lineFailed = loop.LineFailed;
   const bool failedAtClose = loop.FailedAtClose;
   const Status& closed = loop.Closed;

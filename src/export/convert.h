@@ -27,7 +27,8 @@ void ResetRunCounters(RunState& state);
 // (WaitingForFileCaption) and the run waits for it, letting the window process its events.
 // With an Observer in the run state, the run's figures go to it when the run ends, also
 // after an open failure. With Jobs above 1, a file of 1 MiB or more is decoded on several
-// threads (parallel_convert.h), to the same lines, boxes, counts and figures.
+// threads (parallel_convert.h), to the same lines, boxes, counts and figures; so is every
+// file of a day that a batch load has in flight (RunSeams::InFlight), decoded ahead.
 Status ConvertBuffer(RunState& state, Ui& ui);
 
 // Tells the run state's observer, if any, of an AMA file that a load found but did not

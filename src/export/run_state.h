@@ -24,6 +24,7 @@ namespace tarvik {
 
 class ConversionObserver;
 class ConversionWorkers;
+class FilesInFlight;
 class OutputOpener;
 
 // Counting and naming. LineCounter is 1 at the start of a load and one more per line that is
@@ -94,6 +95,10 @@ struct RunSeams {
   int ChunkRecords = 0;
   // The threads of parallel runs, made by the first one and kept for the next.
   std::shared_ptr<ConversionWorkers> Workers;
+  // The files of the day being loaded that are in flight on those threads, while a batch load
+  // has them (export/parallel_convert.h): ConvertBuffer writes the lines composed ahead for
+  // the file in DataBuffer.
+  FilesInFlight* InFlight = nullptr;
 };
 
 // Reads TARVIK_JOBS's "N" or "N/R" (each 1 to 9999) into `*jobs` and `*chunkRecords`; false,

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "export/convert.h"
+#include "export/parallel_convert.h"
 #include "export/output_name.h"
 #include "export/run_state.h"
 #include "load/ledger.h"
@@ -52,21 +54,87 @@ Status WriteErrorFile(RunState& state, Ui& ui, const std::string& shortDate) {
   return s.ok() ? closed : s;
 }
 
-// Reads the entry at `path` whole into a fresh DataBuffer, reading at most `size` bytes.
-// An error when it cannot be opened or read; nothing is then in DataBuffer.
-Status ReadEntry(RunState& state, const std::string& path, int64_t size) {
+// Reads at most `size` bytes of the file `path` whole into a fresh buffer (ReadDataBuffer, in
+// up to `threads` parts at once). An error when it cannot be opened or read.
+Status ReadWhole(const std::string& path, int64_t size, int threads,
+                 std::unique_ptr<uint8_t[]>* data, int64_t* got) {
   std::unique_ptr<ReadOnlyFile> file;
   Status s = ReadOnlyFile::Open(path, &file);
   if (!s.ok()) return s;
-  std::unique_ptr<uint8_t[]> buffer;
-  int64_t got = 0;
-  s = ReadDataBuffer(*file, path, size, &buffer, &got, state.Seams.Jobs);
-  if (!s.ok()) return s;
-  state.Decoding.DataBuffer = std::move(buffer);
-  state.Decoding.DataSize = static_cast<int32_t>(got);
-  state.Counting.DataPath = path;
-  return Status::Ok();
+  return ReadDataBuffer(*file, path, size, data, got, threads);
 }
+
+// The entries of a day's second pass, each read whole into a fresh DataBuffer in its turn.
+// With Jobs above 1 they are in flight (FilesInFlight): the workers read and decode the files
+// after the one being written, and each is then converted in its turn as if it had been read
+// only then.
+class DayFiles {
+ public:
+  DayFiles(RunState& state, const std::string& folder, const std::vector<DirEntry>& entries)
+      : state_(state), folder_(folder), entries_(entries) {
+    size_t toRead = 0;
+    for (const DirEntry& entry : entries) toRead += entry.Size <= kMaxDataSize;
+    if (FilesInFlight::Worthwhile(state, toRead)) Start(0);
+  }
+  ~DayFiles() { state_.Seams.InFlight = nullptr; }
+  DayFiles(const DayFiles&) = delete;
+  DayFiles& operator=(const DayFiles&) = delete;
+
+  // Reads entry `i` (at most its listed size) into DataBuffer, DataSize and DataPath. An error
+  // when it cannot be opened or read; nothing is then in DataBuffer.
+  Status Read(size_t i, Ui& ui) {
+    const std::string path = folder_ + entries_[i].Name;
+    // Lines composed with settings that were saved since (in the window, during the load)
+    // are not this file's lines any more: the files from this one on are composed afresh.
+    if (ahead_ && !ahead_->ComposesAs(state_)) Start(i);
+    std::shared_ptr<uint8_t[]> data;
+    int64_t got = 0;
+    Status s;
+    if (ahead_) {
+      s = ahead_->Take(i - first_, ui, &data, &got);
+    } else {
+      std::unique_ptr<uint8_t[]> bytes;
+      s = ReadWhole(path, entries_[i].Size, state_.Seams.Jobs, &bytes, &got);
+      data = std::move(bytes);
+    }
+    if (!s.ok()) return s;
+    state_.Decoding.DataBuffer = std::move(data);
+    state_.Decoding.DataSize = static_cast<int32_t>(got);
+    state_.Counting.DataPath = path;
+    return Status::Ok();
+  }
+
+  // Ends the turn of entry `i`, converted or not.
+  void Done(size_t i, Ui& ui) {
+    if (ahead_) ahead_->Done(i - first_, ui);
+  }
+
+ private:
+  // Puts the entries from `first` on in flight (those too big to convert are not read).
+  void Start(size_t first) {
+    state_.Seams.InFlight = nullptr;
+    ahead_.reset();  // the workers serve one job at a time
+    std::vector<FilesInFlight::Source> sources(entries_.size() - first);
+    for (size_t i = first; i < entries_.size(); ++i) {
+      FilesInFlight::Source& source = sources[i - first];
+      source.Size = entries_[i].Size;
+      if (source.Size > kMaxDataSize) continue;
+      source.Read = [path = folder_ + entries_[i].Name, size = source.Size](
+                        std::unique_ptr<uint8_t[]>* data, int64_t* got, int threads) {
+        return ReadWhole(path, size, threads, data, got);
+      };
+    }
+    ahead_ = std::make_unique<FilesInFlight>(state_, std::move(sources));
+    first_ = first;
+    state_.Seams.InFlight = ahead_.get();
+  }
+
+  RunState& state_;
+  const std::string& folder_;
+  const std::vector<DirEntry>& entries_;
+  std::unique_ptr<FilesInFlight> ahead_;
+  size_t first_ = 0;  // the entry that is the first file in flight
+};
 
 }  // namespace
 
@@ -150,33 +218,39 @@ Status LoadDay(RunState& state, Ui& ui, const std::string& folder, Date day,
   int64_t loadedBytes = 0;
   int64_t skippedBytes = 0;  // files too big to convert, reported one by one
   std::vector<std::string> notRead;  // why each file that could not be read was not
-  for (const DirEntry& entry : SearchDirectory(pattern)) {
-    if (state.StopRequested) break;
-    const std::string path = pattern.Folder + entry.Name;
-    MessageContext fileContext(ui, day, path);
-    if (entry.Size > kMaxDataSize) {
-      ui.ShowMessage(TooBigMessage(path, entry.Size));
-      ReportUnconverted(state, path, entry.Size, TooBigMessage(path, entry.Size));
-      skippedBytes += entry.Size;
-    } else if (Status read = ReadEntry(state, path, entry.Size); read.ok()) {
-      BufferRelease release(state);
-      Status s = ConvertRecorded(state, ui, result);
-      if (!s.ok()) {
-        result->LinesWritten += state.Counting.LineCounter - linesBefore;
-        return s;
+  {
+    const std::vector<DirEntry> entries = SearchDirectory(pattern);
+    DayFiles files(state, pattern.Folder, entries);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const DirEntry& entry = entries[i];
+      if (state.StopRequested) break;
+      const std::string path = pattern.Folder + entry.Name;
+      MessageContext fileContext(ui, day, path);
+      if (entry.Size > kMaxDataSize) {
+        ui.ShowMessage(TooBigMessage(path, entry.Size));
+        ReportUnconverted(state, path, entry.Size, TooBigMessage(path, entry.Size));
+        skippedBytes += entry.Size;
+      } else if (Status read = files.Read(i, ui); read.ok()) {
+        BufferRelease release(state);
+        Status s = ConvertRecorded(state, ui, result);
+        if (!s.ok()) {
+          result->LinesWritten += state.Counting.LineCounter - linesBefore;
+          return s;
+        }
+        loadedBytes += state.Decoding.DataSize;
+      } else {
+        // Not converted: the day ends with the size mismatch box; the report says why. A
+        // folder that the mask matches holds no records: the day misses nothing by it.
+        ReportUnconverted(state, path, entry.Size, read.message());
+        if (!entry.IsFolder) {
+          ++result->FilesNotRead;
+          notRead.push_back(read.message());
+        }
       }
-      loadedBytes += state.Decoding.DataSize;
-    } else {
-      // Not converted: the day ends with the size mismatch box; the report says why. A
-      // folder that the mask matches holds no records: the day misses nothing by it.
-      ReportUnconverted(state, path, entry.Size, read.message());
-      if (!entry.IsFolder) {
-        ++result->FilesNotRead;
-        notRead.push_back(read.message());
-      }
+      files.Done(i, ui);
+      ui.SetProgressPosition(loadedBytes + skippedBytes);
+      ui.ProcessPendingEvents();
     }
-    ui.SetProgressPosition(loadedBytes + skippedBytes);
-    ui.ProcessPendingEvents();
   }
   result->LinesWritten += state.Counting.LineCounter - linesBefore;
   // A stopped day has files left unread: that is no size mismatch.
