@@ -2,7 +2,9 @@
 // as the zero byte behind the data does, so no damaged file can make a read leave the buffer.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "decode/decoding_state.h"
 
@@ -47,13 +49,33 @@ inline uint16_t ReadU16Be(const In in, int64_t pos) {
 
 template <typename In>
 inline uint32_t ReadU24Be(const In in, int64_t pos) {
-  return static_cast<uint32_t>(ReadU8(in, pos)) << 16 |
-         static_cast<uint32_t>(ReadU8(in, pos + 1)) << 8 | ReadU8(in, pos + 2);
+  return static_cast<uint32_t>(ReadU16Be(in, pos)) << 8 | ReadU8(in, pos + 2);
 }
 
 template <typename In>
 inline uint32_t ReadU32Be(const In in, int64_t pos) {
   return static_cast<uint32_t>(ReadU8(in, pos)) << 24 | ReadU24Be(in, pos + 1);
+}
+
+// Inside the data a number is one load, turned from the file's byte order on a little-endian
+// machine (the compilers make a byte swap of these shifts): built byte by byte it takes two
+// to four times the instructions.
+template <>
+inline uint16_t ReadU16Be(const InsideBytes in, int64_t pos) {
+  uint16_t v;
+  std::memcpy(&v, in.Data + pos, 2);
+  if constexpr (std::endian::native == std::endian::little) v = static_cast<uint16_t>(v << 8 | v >> 8);
+  return v;
+}
+
+template <>
+inline uint32_t ReadU32Be(const InsideBytes in, int64_t pos) {
+  uint32_t v;
+  std::memcpy(&v, in.Data + pos, 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    v = (v << 24) | (v << 8 & 0x00FF0000u) | (v >> 8 & 0x0000FF00u) | (v >> 24);
+  }
+  return v;
 }
 
 }  // namespace tarvik
