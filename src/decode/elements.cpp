@@ -211,49 +211,53 @@ std::string FractionText(uint8_t b) {
 
 namespace {
 
-// The high and low byte sums of `count` bytes from `bytes` (high: even distances), eight
-// bytes at a time: a 64-bit word read in little-endian order holds four high bytes in the
-// low halves of its 16-bit lanes and four low bytes in their high halves, so two masks and
-// two additions take eight bytes. A lane gains at most 255 a word and is folded into the
-// totals before it could pass 65535.
+// The high and low byte sums of `count` bytes from `bytes` (high: even distances), added to
+// `*high` and `*low` modulo 65536, which is all the checksum needs of them, eight bytes at a
+// time: a 64-bit word read in little-endian order holds four high bytes in the low halves of
+// its 16-bit lanes and four low bytes in their high halves, so two masks and two additions
+// take eight bytes. One multiplication adds up the four lanes modulo 65536, which it does
+// exactly while the sum of any three of them stays below 65536: the lanes are folded after at
+// most 85 words of at most 255 a lane (85 * 255 * 3 = 65025).
 void SumHighLowBytes(const uint8_t* bytes, int64_t count, uint32_t* high, uint32_t* low) {
   constexpr uint64_t kLowHalves = 0x00FF00FF00FF00FFull;
-  constexpr int64_t kWordsPerFold = 256;
+  constexpr int64_t kWordsPerFold = 84;  // and the last word of the tail
   auto fold = [](uint64_t lanes) {
-    return static_cast<uint32_t>((lanes & 0xFFFF) + (lanes >> 16 & 0xFFFF) +
-                                 (lanes >> 32 & 0xFFFF) + (lanes >> 48));
+    return static_cast<uint32_t>((lanes * 0x0001000100010001ull) >> 48);
   };
   int64_t j = 0;
   if constexpr (std::endian::native == std::endian::little) {
     if (count >= 8) {
       // The last count % 8 bytes are taken from the word that ends with them, shifted so
       // that they come first (its first byte, at a distance of a multiple of 8, a high
-      // byte), into the lanes of the last group: 257 words of at most 255 still fit a lane.
+      // byte), into the lanes of the last group.
       const int64_t words = count / 8;
       const int64_t rest = count % 8;
+      const uint8_t* at = bytes;
       int64_t done = 0;
-      do {
+      uint64_t highLanes = 0;
+      uint64_t lowLanes = 0;
+      auto add = [&](uint64_t word) {
+        highLanes += word & kLowHalves;
+        lowLanes += word >> 8 & kLowHalves;
+      };
+      auto wordAt = [](const uint8_t* from) {
+        uint64_t word;
+        std::memcpy(&word, from, 8);
+        return word;
+      };
+      for (;;) {
         const int64_t group = std::min(words - done, kWordsPerFold);
-        const uint8_t* at = bytes + done * 8;
-        uint64_t highLanes = 0;
-        uint64_t lowLanes = 0;
-        for (int64_t n = 0; n < group; ++n, at += 8) {
-          uint64_t word;
-          std::memcpy(&word, at, 8);
-          highLanes += word & kLowHalves;
-          lowLanes += word >> 8 & kLowHalves;
-        }
+        for (const uint8_t* const stop = at + 8 * group; at != stop; at += 8) add(wordAt(at));
         done += group;
-        if (done == words && rest > 0) {
-          uint64_t word;
-          std::memcpy(&word, bytes + count - 8, 8);
-          word >>= 8 * (8 - rest);
-          highLanes += word & kLowHalves;
-          lowLanes += word >> 8 & kLowHalves;
-        }
+        if (done == words) break;
         *high += fold(highLanes);
         *low += fold(lowLanes);
-      } while (done < words);
+        highLanes = 0;
+        lowLanes = 0;
+      }
+      if (rest > 0) add(wordAt(bytes + count - 8) >> 8 * (8 - rest));
+      *high += fold(highLanes);
+      *low += fold(lowLanes);
       return;
     }
   }
@@ -297,15 +301,15 @@ uint16_t RecordChecksum(const DecodingState& state, int64_t p, ChecksumSums* car
 
 namespace {
 
-// Decodes the one element at ReadPos, whose identifier is `id`, and advances ReadPos by at
-// least 1. The chain below takes the data once per record and has this inlined into its loop,
-// reading through InsideBytes when the element's farthest possible byte lies inside the data.
-// REQUIRES: layout::IsElementId(id).
+// Decodes the one element at `at`, whose identifier is `id`, and returns where the next one
+// begins (at least at + 1). The chain below takes the data once per record and has this
+// inlined into its loop, reading through InsideBytes when the element's farthest possible
+// byte lies inside the data. REQUIRES: layout::IsElementId(id).
 template <typename In>
-inline void DecodeElementIn(DecodingState& s, const In in, uint8_t id, ChecksumSums* sums) {
+inline int64_t DecodeElementIn(DecodingState& s, const In in, uint8_t id, int64_t at,
+                               ChecksumSums* sums) {
   using namespace layout;
   DecodedRecord& r = s.CallRecord;
-  const int64_t at = s.ReadPos;
   int64_t length = kElementLengthRules.Rules[id].Fixed;  // one load, not a switch
   switch (id) {
     case kCalledNumber: {
@@ -449,7 +453,7 @@ inline void DecodeElementIn(DecodingState& s, const In in, uint8_t id, ChecksumS
       length = 1;  // not reached: the dispatch calls this for identifiers only
       break;
   }
-  s.ReadPos = static_cast<int32_t>(at + length);
+  return at + length;
 }
 
 // The bytes from an element's identifier through the farthest byte its decoder can read: a
@@ -469,22 +473,28 @@ bool DecodeElements(DecodingState& state, Ui& ui) {
   const DataBytes in(state);
   ChecksumSums sums;
   int untilEvents = kElementsPerEventCall;
+  // The position in a register: kept in the run state, it would be fetched again after every
+  // text the decoders store into CallRecord. The run state has it whenever the window may
+  // look (events, the box) and at the end.
+  int64_t pos = state.ReadPos;
   for (;;) {
-    const uint8_t id = ReadU8(in, state.ReadPos);
+    const uint8_t id = ReadU8(in, pos);
     if (layout::IsElementId(id)) {
       if (--untilEvents == 0) {
+        state.ReadPos = static_cast<int32_t>(pos);
         ui.ProcessPendingEvents();
         untilEvents = kElementsPerEventCall;
       }
-      if (in.Holds(state.ReadPos, kMaxElementReach)) {
-        DecodeElementIn(state, InsideBytes{in.Data}, id, &sums);
+      if (in.Holds(pos, kMaxElementReach)) {
+        pos = DecodeElementIn(state, InsideBytes{in.Data}, id, pos, &sums);
       } else {
-        DecodeElementIn(state, in, id, &sums);
+        pos = DecodeElementIn(state, in, id, pos, &sums);
       }
       continue;
     }
-    if (id != layout::kRecordType && state.ReadPos < state.DataSize) {
-      ui.ShowMessage(UnknownElementMessage(state.RecordStart, state.ReadPos, id));
+    state.ReadPos = static_cast<int32_t>(pos);
+    if (id != layout::kRecordType && pos < state.DataSize) {
+      ui.ShowMessage(UnknownElementMessage(state.RecordStart, pos, id));
       return true;
     }
     return false;
