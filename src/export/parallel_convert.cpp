@@ -393,15 +393,15 @@ FilesInFlight::FilesInFlight(RunState& state, std::vector<Source> sources)
     FileWork& f = job.Files[i];
     f.From = std::move(sources[i]);
     f.RecordsPerChunk = static_cast<uint32_t>(mostRecords);
-    const int64_t size = f.From.Given ? f.From.Size : std::max<int64_t>(f.From.Size, 0);
+    const int64_t size = f.From.Size;
     if (state.Seams.ChunkRecords > 0) {
       // A test's few records meet a chunk boundary after every ChunkRecords of them; a large
       // file still keeps to about a thousand chunks (its records are at least 16 bytes).
-      const int64_t fewest = std::max<int64_t>(state.Seams.ChunkRecords, size / (16 << 10));
-      f.RecordsPerChunk = static_cast<uint32_t>(std::min<int64_t>(f.RecordsPerChunk, fewest));
+      const int64_t records = std::max<int64_t>(state.Seams.ChunkRecords, size / (16 << 10));
+      f.RecordsPerChunk = static_cast<uint32_t>(std::min<int64_t>(f.RecordsPerChunk, records));
     }
-    const int64_t fewest = sources.size() > 1 ? kFewestChunkBytesOfDay : kFewestChunkBytes;
-    f.BytesPerChunk = std::clamp<int64_t>(size / (4 * threads), fewest, kMostChunkBytes);
+    const int64_t fewestBytes = sources.size() > 1 ? kFewestChunkBytesOfDay : kFewestChunkBytes;
+    f.BytesPerChunk = std::clamp<int64_t>(size / (4 * threads), fewestBytes, kMostChunkBytes);
     if (f.From.Given || !f.From.Read) {
       f.Read = FileWork::ReadState::kRead;
       f.Data = f.From.Given;
@@ -548,7 +548,8 @@ void FilesInFlight::Done(size_t i, Ui& ui) {
     while (Next(written_, i, ui, nullptr, written_)) ++written_;
     lock.lock();
   }
-  const bool wake = ReleaseLocked(written_) || WorthWaking(job);
+  ReleaseLocked(written_);
+  const bool wake = WorthWaking(job);
   data.swap(f.Data);
   lock.unlock();
   if (wake) workers_.wake_.notify_one();
