@@ -195,7 +195,9 @@ Options:
                       cannot be opened (exit status 1), the other run's lines untouched
   --once              keep a ledger of the AMA files converted, DESTDIR/tarvik-ledger.tsv,
                       and skip a file that it shows converted into the same output already
-                      (its content hash, size and output file match)
+                      (its content hash, size and output file match); a file cut short
+                      by a full disk is taken out of its output again, to be converted
+                      whole by the next run
   --force             with the ledger, convert such files all the same (and record them)
   --since-last        convert every day after the last day that a run with --since-last
                       converted completely, up to yesterday, each day into its own

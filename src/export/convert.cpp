@@ -48,7 +48,39 @@ class RunStatistics {
   ConversionStatistics stats_;
 };
 
+// The output file of a run under --once, whose close is left to ConvertBuffer: the record
+// loops close the sink they are given, and a file cut short by a refused line must still be
+// held (locked) when its lines are taken out again.
+class CloseLater : public OutputSink {
+ public:
+  explicit CloseLater(OutputSink& sink) : sink_(sink) {}
+  Status Write(const char* data, size_t size, size_t* written) override {
+    return sink_.Write(data, size, written);
+  }
+  Status WriteGather(std::span<const std::string_view> pieces, size_t* written) override {
+    return sink_.WriteGather(pieces, written);
+  }
+  Status Truncate(int64_t size) override { return sink_.Truncate(size); }
+  int64_t InitialSize() const override { return sink_.InitialSize(); }
+  Status Close() override { return Status::Ok(); }
+
+ private:
+  OutputSink& sink_;
+};
+
 }  // namespace
+
+std::string TakenOutNote(std::string_view output, int64_t lines) {
+  return std::string(output) + ": the lines of this file written before the refusal (" +
+         std::to_string(lines) + ") are taken out again (--once): the next run converts the "
+         "file whole";
+}
+
+std::string NotTakenOutMessage(std::string_view why, int64_t lines) {
+  return "the lines of this file written before the refusal (" + std::to_string(lines) +
+         ") could not be taken out again: " + std::string(why) +
+         "; the next run with --once writes them a second time";
+}
 
 std::string WaitingForFileCaption(std::string_view path) {
   return "Файл " + std::string(path) + " занят другой загрузкой. Ожидание...";
@@ -188,6 +220,14 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   }
   if (waited && state.Switches.SingleFileMode) ui.SetCaption(kSingleFileCaption);
   ConversionStatistics* stats = statistics.get();
+  // Under --once a file's lines are in its output all or not at all: the ledger records only
+  // a file converted whole, and the next run converts a file cut short whole again.
+  std::unique_ptr<OutputSink> output;
+  if (state.Switches.OnceMode) {
+    output = std::move(sink);
+    sink = std::make_unique<CloseLater>(*output);
+  }
+  const int32_t firstLine = state.Counting.LineCounter;
   // A file of a day in flight has its lines composed already; while a day is in flight the
   // workers are its, so any other buffer is converted on this thread.
   FilesInFlight* ahead = state.Seams.InFlight;
@@ -197,8 +237,24 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
                                          : RecordLoop(state, ui, std::move(sink), stats);
   const bool lineFailed = loop.LineFailed;
   const bool failedAtClose = loop.FailedAtClose;
-  const Status& closed = loop.Closed;
+  Status closed = loop.Closed;
   state.Counting.LineFailed = lineFailed || failedAtClose;
+  if (output) {
+    if (lineFailed || failedAtClose) {
+      // Back to the size the output had when this run took it; the lock is still held, so
+      // no other run's lines stand behind.
+      const int64_t lines = state.Counting.LineCounter - firstLine;
+      if (Status cut = output->Truncate(output->InitialSize()); !cut.ok()) {
+        ui.ShowMessage(NotTakenOutMessage(cut.message(), lines));
+      } else if (lines > 0) {
+        state.Counting.LineCounter = firstLine;
+        ui.ShowNote(TakenOutNote(outputPath, lines));
+      }
+    }
+    // A close after refused lines was reported with them (as the record loops do).
+    Status outputClosed = output->Close();
+    if (!failedAtClose && closed.ok()) closed = outputClosed;
+  }
   if (state.Switches.SingleFileMode) {
     ui.SetProgressPosition(0);
     ui.SetProgressMax(0);

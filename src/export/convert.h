@@ -1,6 +1,7 @@
 // The buffer conversion run: one AMA file in DataBuffer to lines appended to its output file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,10 @@ void ResetRunCounters(RunState& state);
 // Converts the DataSize bytes of DataBuffer: settles OutputBaseName, opens DestDir +
 // OutputBaseName + ".txt" for appending, writes one line per record and closes the file.
 // With no buffer nothing is opened. A line the output refuses ends the run after the failure
-// box, normally (the file keeps its whole lines). An output file that cannot be opened or
-// closed is an error; nothing has been decoded when opening fails. A stop request
+// box, normally: the file keeps its whole lines, or under OnceMode it is cut back to the size
+// it had before the run (TakenOutNote), so that the next run converts the file whole and
+// each line stands in it once. An output file that cannot be opened or closed is an error;
+// nothing has been decoded when opening fails. A stop request
 // (RunState::StopRequested) ends the run after the line (on several threads, the chunk)
 // being written: the file is closed with whole lines and the rest of the data is not
 // converted.
@@ -41,6 +44,11 @@ void ReportUnconverted(RunState& state, const std::string& path, int64_t size,
 // shows it converted into `outputPath` already: a report line marked "skipped".
 void ReportSkipped(RunState& state, const std::string& path, int64_t size,
                    const std::string& outputPath);
+
+// Under --once, the note of a file whose `lines` written before a refused line were taken out
+// of `output` again, and the message when they could not be (`why`: the system's error).
+std::string TakenOutNote(std::string_view output, int64_t lines);
+std::string NotTakenOutMessage(std::string_view why, int64_t lines);
 
 // The caption of a run waiting for an output file that another run is writing.
 std::string WaitingForFileCaption(std::string_view path);

@@ -42,6 +42,7 @@ class MemorySink : public OutputSink {
   }
 
   Status Truncate(int64_t size) override {
+    if (owner_->FailTruncate) return Status::FromErrno(path_, EIO);
     text_->resize(static_cast<size_t>(size));
     return Status::Ok();
   }

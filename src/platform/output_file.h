@@ -74,6 +74,7 @@ class MemoryOutput : public OutputOpener {
   int64_t BytesTaken = 0;
   bool FailOpen = false;   // every open fails
   bool FailClose = false;  // every close fails (after its bytes were taken)
+  bool FailTruncate = false;  // every cut back fails, the file unchanged
 };
 
 // The open output file of one conversion run. Lines are composed in the buffer with Put or

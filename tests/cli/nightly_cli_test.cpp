@@ -130,6 +130,33 @@ TEST_F(NightlyCliTest, OnceWritesEachRecordOnceAndForceAgain) {
     EXPECT_NE(line.find(",\"skipped\":true}"), std::string::npos) << line;
 }
 
+#ifndef _WIN32  // RLIMIT_FSIZE is POSIX
+// A file cut short by the largest file size kept the lines it had written, and the run after
+// the limit was lifted wrote them again with the whole file. With --once the output is cut
+// back to its size before that file: the re-run leaves what one clean run leaves.
+TEST_F(NightlyCliTest, OnceRunCutShortAndRunAgainWritesEachLineOnce) {
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  Ama("b20060305.ama", HeadOnlyRecords(3, 3));
+  ASSERT_EQ(Run({"--date", "2006-03-05", "-n", "clean"}).exitCode, 0);
+  const std::string clean = Out("clean.txt");
+  const size_t lineSize = clean.find("\r\n") + 2;
+  ASSERT_EQ(clean.size(), 5 * lineSize);
+
+  // Room for a's two lines and b's first and a half.
+  testing::ProgramRun cut = testing::RunProgram(
+      TARVIK_CLI_PATH,
+      {"--settings", dir.Prefix() + "Sorvel.ini", "--date", "2006-03-05", "--once"},
+      {.Cwd = dir.path(), .FileSizeLimit = 3 * lineSize + lineSize / 2});
+  EXPECT_EQ(cut.exitCode, 3) << cut.err;
+  // (Its standard error, a file too, is cut at the limit: the note is tried in the load's tests.)
+  EXPECT_EQ(Out("05032006_1.txt"), clean.substr(0, 2 * lineSize));
+
+  testing::ProgramRun again = Run({"--date", "2006-03-05", "--once"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(Out("05032006_1.txt"), clean);
+}
+#endif
+
 // Two runs at once over one destination folder, each with files of its own: every file gets
 // its one whole line in the shared ledger, none lost or mixed with another.
 TEST_F(NightlyCliTest, TwoRunsShareOneLedgerAndLoseNoEntry) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "export/convert.h"
 #include "export/run_state.h"
 #include "export/statistics.h"
 #include "load/batch_load.h"
@@ -242,6 +246,75 @@ TEST_F(LedgerLoadTest, FileCutShortIsNotRecorded) {
   ASSERT_TRUE(AmaLoadAll(state, ui).Error.ok());
   EXPECT_EQ(LineIndexes(Out("05032006_1.txt")), (Lines{"1", "2", "3"}));
   EXPECT_EQ(LedgerLines().size(), 1u);
+}
+
+// A file cut short by a refused line kept the lines it had written, outside the ledger, and
+// the run after room was made converted it whole again: those lines stood in the output
+// twice. The output is cut back to its size before the file, so that the re-run gives each
+// line once, whichever writer wrote it (one thread, several, a line at a time or at the close).
+TEST_F(LedgerLoadTest, FileCutShortIsTakenOutAndConvertedWholeAgain) {
+  Ama("a20060305.ama", HeadOnlyRecords(2, 1));
+  Ama("b20060305.ama", HeadOnlyRecords(3, 3));
+  Ama("c20060305.ama", HeadOnlyRecords(2, 6));
+  const std::string path = dir.Prefix() + "out/05032006_1.txt";
+  MemoryOutput clean;
+  state.Seams.Output = &clean;
+  state.Switches.OnceMode = false;
+  ASSERT_TRUE(AmaLoadAll(state, ui).Error.ok());
+  state.Switches.OnceMode = true;
+  const std::string whole = clean.Files[path];
+  size_t lineEnd[8] = {};  // where line k (1 to 7) ends
+  for (size_t k = 1, at = 0; k <= 7; ++k) lineEnd[k] = at = whole.find("\r\n", at) + 2;
+  ASSERT_EQ(lineEnd[7], whole.size());
+
+  struct Case {
+    int jobs;
+    int chunkRecords;
+    size_t bufferSize;  // 0: the usual one, which takes every line of these files at the close
+  };
+  for (const Case& c : {Case{1, 0, 0}, Case{1, 0, 1}, Case{3, 2, 0}, Case{3, 2, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.jobs << " jobs, buffer " << c.bufferSize);
+    std::filesystem::remove(dir.path() / "out" / std::string(kLedgerFileName));
+    state.Seams.Jobs = c.jobs;
+    state.Seams.ChunkRecords = c.chunkRecords;
+    state.Seams.OutputBufferSize = c.bufferSize > 0 ? c.bufferSize : OutputWriter::kBufferSize;
+    // The disk takes a's two lines, b's first and half its second.
+    MemoryOutput full;
+    full.FailAfterBytes = static_cast<int64_t>(lineEnd[3] + (lineEnd[4] - lineEnd[3]) / 2);
+    state.Seams.Output = &full;
+    testing::RecordingUi cutUi;
+    cutUi.Start = ui.Start;
+    LoadResult cut = AmaLoadAll(state, cutUi);
+    EXPECT_TRUE(cut.Error.ok()) << cut.Error.message();
+    EXPECT_TRUE(cut.LineFailed);
+    EXPECT_EQ(full.Files[path], whole.substr(0, lineEnd[2]));
+    EXPECT_EQ(cut.LinesWritten, 2);
+    EXPECT_EQ(LedgerLines().size(), 1u);
+    // b wrote one line whole, which is taken out; c met the full disk at its first line.
+    EXPECT_NE(std::find(cutUi.Notes.begin(), cutUi.Notes.end(), TakenOutNote(path, 1)),
+              cutUi.Notes.end());
+
+    full.FailAfterBytes = -1;  // room was made
+    ASSERT_TRUE(AmaLoadAll(state, ui).Error.ok());
+    EXPECT_EQ(full.Files[path], whole);
+    EXPECT_EQ(LedgerLines().size(), 3u);
+  }
+
+  // When the output cannot be cut back, the message says so: the re-run writes them again.
+  MemoryOutput stuck;
+  stuck.FailAfterBytes = static_cast<int64_t>(lineEnd[4]);
+  stuck.FailTruncate = true;
+  state.Seams.Output = &stuck;
+  state.Seams.OutputBufferSize = 1;
+  std::filesystem::remove(dir.path() / "out" / std::string(kLedgerFileName));
+  testing::RecordingUi stuckUi;
+  stuckUi.Start = ui.Start;
+  ASSERT_TRUE(AmaLoadAll(state, stuckUi).Error.ok());
+  EXPECT_EQ(stuck.Files[path], whole.substr(0, lineEnd[4]));
+  EXPECT_NE(std::find(stuckUi.Messages.begin(), stuckUi.Messages.end(),
+                      NotTakenOutMessage(path + ": " + std::strerror(EIO), 2)),
+            stuckUi.Messages.end())
+      << ::testing::PrintToString(stuckUi.Messages);
 }
 
 // A ledger that cannot be written ends the load like an output that cannot be opened.
