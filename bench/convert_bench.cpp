@@ -15,6 +15,7 @@
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/silent_ui.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -33,7 +34,7 @@ void BM_ConvertBuffer(benchmark::State& bench, amagen::MixKind mix, bool reporte
   options.Mix = mix;
   const amagen::File file = amagen::Generate(options);
 
-  RunState state;
+  testing::TestRunState state;
   MemoryOutput files;
   state.Seams.Output = &files;
   state.Settings = {.DestDir = "out/", .Delimiter = ';', .NullText = "NULL"};

@@ -25,6 +25,7 @@
 #include "platform/output_file.h"
 #include "support/ama_records.h"
 #include "support/output_text.h"
+#include "support/test_run_state.h"
 
 namespace tarvik::fuzzing {
 namespace {
@@ -96,11 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     std::string LastMessage;
   };
   auto load = [&](int jobs, Load* out) {
-    RunState state;
+    testing::TestRunState state;
     state.Seams.Output = &out->Files;
-    state.Seams.Jobs = jobs;
-    state.Seams.ChunkRecords = jobs > 1 ? 1 : 0;
-    if (jobs > 1) state.Seams.Workers = workers;
+    state.Threads.Jobs = jobs;
+    state.Threads.ChunkRecords = jobs > 1 ? 1 : 0;
+    if (jobs > 1) state.Threads.Workers = workers;
     state.Settings = {.AmaDir = scratch.string() + "/", .DestDir = "out/"};
     state.Switches.AllFilesMode = allFiles;
     state.Seams.Today = [] { return Date{2006, 3, 7}; };

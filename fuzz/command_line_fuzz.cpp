@@ -17,6 +17,7 @@
 #include "export/run_state.h"
 #include "fuzz_ui.h"
 #include "platform/files.h"
+#include "support/test_run_state.h"
 
 namespace tarvik::fuzzing {
 namespace {
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   }
   if (size == 0) args.clear();
 
-  RunState state;
+  testing::TestRunState state;
   state.Settings = {.AmaDir = "/settings/ama/", .DestDir = "/settings/out/", .Delimiter = ';'};
   ParseCommandLine(args, state);
   TARVIK_FUZZ_CHECK(state.Switches.ExitAfterRun == Occurs(args, "-x"));

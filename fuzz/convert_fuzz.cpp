@@ -40,6 +40,7 @@
 #include "platform/output_file.h"
 #include "support/ama_buffer.h"
 #include "support/output_text.h"
+#include "support/test_run_state.h"
 
 namespace tarvik::fuzzing {
 namespace {
@@ -146,12 +147,12 @@ std::shared_ptr<ConversionWorkers> Workers() {
 // One run; with `parallel` on three threads, in chunks of settings.chunkRecords records.
 RunResult Convert(const Settings& settings, const uint8_t* data, size_t size,
                   int64_t failAfterBytes, bool parallel) {
-  RunState state;
-  state.Seams.Jobs = 1;
+  testing::TestRunState state;
+  state.Threads.Jobs = 1;
   if (parallel) {
-    state.Seams.Workers = Workers();
-    state.Seams.Jobs = state.Seams.Workers->Threads();
-    state.Seams.ChunkRecords = settings.chunkRecords;
+    state.Threads.Workers = Workers();
+    state.Threads.Jobs = state.Threads.Workers->Threads();
+    state.Threads.ChunkRecords = settings.chunkRecords;
   }
   MemoryOutput files;
   files.FailAfterBytes = failAfterBytes;

@@ -25,11 +25,40 @@ std::string FolderArgument(const std::string& value) {
 
 }  // namespace
 
+bool ParseJobs(std::string_view text, int* jobs, int* chunkRecords) {
+  auto number = [](std::string_view digits, int* value) {
+    if (digits.empty() || digits.size() > 4) return false;
+    int n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      n = n * 10 + (c - '0');
+    }
+    if (n < 1) return false;
+    *value = n;
+    return true;
+  };
+  const size_t slash = text.find('/');
+  int n = 0;
+  int r = 0;
+  if (!number(text.substr(0, slash), &n)) return false;
+  if (slash != std::string_view::npos && !number(text.substr(slash + 1), &r)) return false;
+  *jobs = n;
+  if (slash != std::string_view::npos) *chunkRecords = r;
+  return true;
+}
+
+bool ThreadsFromEnvironment(ThreadState& threads) {
+  const char* jobs = std::getenv("TARVIK_JOBS");
+  if (!jobs) return false;
+  ParseJobs(jobs, &threads.Jobs, &threads.ChunkRecords);
+  return true;
+}
+
 void InitRunState(RunState& state, const std::string& exeDir) {
   state.Settings.ExeDir = exeDir;
   state.Switches.AllFilesMode = false;
-  // Conversions use every core this process may (TARVIK_JOBS, when a test sets it, stands).
-  if (!std::getenv("TARVIK_JOBS")) state.Seams.Jobs = AvailableCores();
+  // Conversions use every core this process may, unless a test says otherwise.
+  if (!ThreadsFromEnvironment(state.Threads)) state.Threads.Jobs = AvailableCores();
 }
 
 void ClearSwitches(RunState& state) {

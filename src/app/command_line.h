@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "load/load_result.h"
@@ -15,12 +16,24 @@
 namespace tarvik {
 
 struct RunState;
+struct ThreadState;
 class Ui;
 
 // FormCreate's part of the run state: ExeDir := `exeDir` (with its final separator),
 // AllFilesMode off, and Jobs := the cores this process may use (AvailableCores), unless
-// TARVIK_JOBS set it.
+// TARVIK_JOBS sets the threads (ThreadsFromEnvironment).
 void InitRunState(RunState& state, const std::string& exeDir);
+
+// TARVIK_JOBS, the one place it is read: the test runs set it so that every conversion, also
+// in the programs they start, runs on one thread ("1") or on several with small chunks
+// ("3/2"). Sets Jobs and ChunkRecords from it (ParseJobs; a text it does not take changes
+// nothing) and tells whether it is set. The front ends' start-up (InitRunState) and the tests'
+// run state (tests/support) take it from here.
+bool ThreadsFromEnvironment(ThreadState& threads);
+
+// Reads TARVIK_JOBS's "N" or "N/R" (each 1 to 9999) into `*jobs` and `*chunkRecords`; false,
+// changing nothing, for any other text.
+bool ParseJobs(std::string_view text, int* jobs, int* chunkRecords);
 
 // Clears ExitAfterRun, FixedName, FixedNameMode and ErrorFileMode, as the window does when
 // it is shown, just before the arguments are read.

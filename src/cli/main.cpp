@@ -129,7 +129,7 @@ int Run(int argc, char** argv) {
   tarvik::RunState state;
   tarvik::InitRunState(state, tarvik::ProgramFolder(argc > 0 ? argv[0] : nullptr));
   if (options.Settings) state.Settings.SettingsPath = *options.Settings;
-  if (options.Jobs) state.Seams.Jobs = *options.Jobs;
+  if (options.Jobs) state.Threads.Jobs = *options.Jobs;
   const tarvik::Date start =
       options.StartDate.value_or(tarvik::AddDays(tarvik::LocalToday(), -1));
   tarvik::cli::ConsoleUi ui(stderr, StatusLineWanted(), start, options.Days, options.File);

@@ -230,7 +230,7 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
   const int32_t firstLine = state.Counting.LineCounter;
   // A file of a day in flight has its lines composed already; while a day is in flight the
   // workers are its, so any other buffer is converted on this thread.
-  FilesInFlight* ahead = state.Seams.InFlight;
+  FilesInFlight* ahead = state.Threads.InFlight;
   const RecordLoopResult loop =
       ahead && ahead->Holds(d)          ? ahead->RecordLoop(state, ui, std::move(sink), stats)
       : !ahead && UseParallelLoop(state) ? ParallelRecordLoop(state, ui, std::move(sink), stats)

@@ -31,7 +31,7 @@ void ResetRunCounters(RunState& state);
 // With an Observer in the run state, the run's figures go to it when the run ends, also
 // after an open failure. With Jobs above 1, a file of 1 MiB or more is decoded on several
 // threads (parallel_convert.h), to the same lines, boxes, counts and figures; so is every
-// file of a day that a batch load has in flight (RunSeams::InFlight), decoded ahead.
+// file of a day that a batch load has in flight (ThreadState::InFlight), decoded ahead.
 Status ConvertBuffer(RunState& state, Ui& ui);
 
 // Tells the run state's observer, if any, of an AMA file that a load found but did not

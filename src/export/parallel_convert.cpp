@@ -350,13 +350,13 @@ void ConversionWorkers::Work() {
 
 bool UseParallelLoop(const RunState& state) {
   const DecodingState& d = state.Decoding;
-  if (state.Seams.Jobs < 2 || !d.DataBuffer) return false;
-  if (d.DataSize < kParallelFromBytes && state.Seams.ChunkRecords == 0) return false;
+  if (state.Threads.Jobs < 2 || !d.DataBuffer) return false;
+  if (d.DataSize < kParallelFromBytes && state.Threads.ChunkRecords == 0) return false;
   return 2 * MaxLineBytes(state.Settings.NullText.size()) <= kChunkMemory;
 }
 
 bool FilesInFlight::Worthwhile(const RunState& state, size_t files) {
-  return state.Seams.Jobs >= 2 && files >= 2 &&
+  return state.Threads.Jobs >= 2 && files >= 2 &&
          2 * MaxLineBytes(state.Settings.NullText.size()) <= kChunkMemory;
 }
 
@@ -364,11 +364,11 @@ namespace {
 
 // The run state's workers, made by its first parallel run with Jobs threads.
 ConversionWorkers& WorkersOf(RunState& state) {
-  if (!state.Seams.Workers || state.Seams.Workers->Threads() != state.Seams.Jobs) {
-    state.Seams.Workers.reset();
-    state.Seams.Workers = std::make_shared<ConversionWorkers>(state.Seams.Jobs);
+  if (!state.Threads.Workers || state.Threads.Workers->Threads() != state.Threads.Jobs) {
+    state.Threads.Workers.reset();
+    state.Threads.Workers = std::make_shared<ConversionWorkers>(state.Threads.Jobs);
   }
-  return *state.Seams.Workers;
+  return *state.Threads.Workers;
 }
 
 }  // namespace
@@ -394,10 +394,10 @@ FilesInFlight::FilesInFlight(RunState& state, std::vector<Source> sources)
     f.From = std::move(sources[i]);
     f.RecordsPerChunk = static_cast<uint32_t>(mostRecords);
     const int64_t size = f.From.Size;
-    if (state.Seams.ChunkRecords > 0) {
+    if (state.Threads.ChunkRecords > 0) {
       // A test's few records meet a chunk boundary after every ChunkRecords of them; a large
       // file still keeps to about a thousand chunks (its records are at least 16 bytes).
-      const int64_t records = std::max<int64_t>(state.Seams.ChunkRecords, size / (16 << 10));
+      const int64_t records = std::max<int64_t>(state.Threads.ChunkRecords, size / (16 << 10));
       f.RecordsPerChunk = static_cast<uint32_t>(std::min<int64_t>(f.RecordsPerChunk, records));
     }
     const int64_t fewestBytes = sources.size() > 1 ? kFewestChunkBytesOfDay : kFewestChunkBytes;

@@ -1,11 +1,12 @@
 // RunState: the one shared state of the program, created once and passed by reference to
-// everything that decodes, writes and loads. Its fields stand in five groups:
+// everything that decodes, writes and loads. Its fields stand in six groups:
 //   Decoding  the AMA file in memory, the read position and the decoded record (the decoders')
 //   Counting  the lines written by the load and the names of the output and of its input
 //   Settings  the settings in force: folders, delimiter, NULL text (Sorvel.ini and -s, -d)
 //   Switches  the command-line switches, and the single-file mode of a load
-//   Seams     the platform behind a run: where output files open, today's date, the report, the
-//             output's buffer size, and the threads of a conversion (Jobs and the workers kept)
+//   Threads   how many threads a conversion runs on, and the threads and files it keeps
+//   Seams     the platform behind a run: where output files open, today's date, the report and
+//             the output's buffer size
 // Beside the groups stand the load guard (LoadRunning) and a front end's stop request.
 // State that lives only inside one conversion run (the open output file, the report's figures,
 // the checksum sums of a record) is local to that run, not kept here.
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "decode/decoding_state.h"
 #include "platform/calendar.h"
@@ -74,6 +74,26 @@ struct SwitchState {
   int LockWaitSeconds = -1;
 };
 
+// The threads of a conversion (export/parallel_convert.h). They are no seam: a run on one
+// thread and a run on several write the same lines, boxes and figures, and the objects kept
+// here are the conversion's own, from one file to the next.
+struct ThreadState {
+  // Threads that decode and write the lines of one file; 1 is the record loop alone on the
+  // calling thread. The front ends set the cores available (or tarvik-cli's --jobs) when they
+  // start, or what TARVIK_JOBS says ("N", or "N/R" for at most R records to a chunk) in a run
+  // of the tests (ThreadsFromEnvironment, app/command_line.h).
+  int Jobs = 1;
+  // At most this many records to a chunk of a parallel run (more in a file of more than
+  // about a thousand times as many); 0: as many as the memory bound allows. A test makes it
+  // 1 or 2 so that its few records meet every chunk boundary.
+  int ChunkRecords = 0;
+  // The threads of parallel runs, made by the first one and kept for the next.
+  std::shared_ptr<ConversionWorkers> Workers;
+  // The files of the day being loaded that are in flight on those threads, while a batch load
+  // has them: ConvertBuffer writes the lines composed ahead for the file in DataBuffer.
+  FilesInFlight* InFlight = nullptr;
+};
+
 // The platform behind a run, replaced by tests and benchmarks.
 struct RunSeams {
   RunSeams();
@@ -84,26 +104,7 @@ struct RunSeams {
   // The bytes an output file's buffer gathers before whole lines go to the file (tests make
   // it small to reach every flush).
   size_t OutputBufferSize;
-  // Threads that decode and write the lines of one file (export/parallel_convert.h); 1 is the
-  // record loop alone on the calling thread. The front ends set the cores available (or
-  // tarvik-cli's --jobs); TARVIK_JOBS ("N", or "N/R" for at most R records to a chunk) sets
-  // both for a run of the tests.
-  int Jobs = 1;
-  // At most this many records to a chunk of a parallel run (more in a file of more than
-  // about a thousand times as many); 0: as many as the memory bound allows. A test makes it
-  // 1 or 2 so that its few records meet every chunk boundary.
-  int ChunkRecords = 0;
-  // The threads of parallel runs, made by the first one and kept for the next.
-  std::shared_ptr<ConversionWorkers> Workers;
-  // The files of the day being loaded that are in flight on those threads, while a batch load
-  // has them (export/parallel_convert.h): ConvertBuffer writes the lines composed ahead for
-  // the file in DataBuffer.
-  FilesInFlight* InFlight = nullptr;
 };
-
-// Reads TARVIK_JOBS's "N" or "N/R" (each 1 to 9999) into `*jobs` and `*chunkRecords`; false,
-// changing nothing, for any other text.
-bool ParseJobs(std::string_view text, int* jobs, int* chunkRecords);
 
 struct RunState {
   RunState() = default;
@@ -114,6 +115,7 @@ struct RunState {
   CountingState Counting;
   SettingsInForce Settings;
   SwitchState Switches;
+  ThreadState Threads;
   RunSeams Seams;
   // On while a batch or single file load runs; a second load is refused meanwhile.
   bool LoadRunning = false;

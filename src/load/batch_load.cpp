@@ -76,7 +76,7 @@ class DayFiles {
     for (const DirEntry& entry : entries) toRead += entry.Size <= kMaxDataSize;
     if (FilesInFlight::Worthwhile(state, toRead)) Start(0);
   }
-  ~DayFiles() { state_.Seams.InFlight = nullptr; }
+  ~DayFiles() { state_.Threads.InFlight = nullptr; }
   DayFiles(const DayFiles&) = delete;
   DayFiles& operator=(const DayFiles&) = delete;
 
@@ -94,7 +94,7 @@ class DayFiles {
       s = ahead_->Take(i - first_, ui, &data, &got);
     } else {
       std::unique_ptr<uint8_t[]> bytes;
-      s = ReadWhole(path, entries_[i].Size, state_.Seams.Jobs, &bytes, &got);
+      s = ReadWhole(path, entries_[i].Size, state_.Threads.Jobs, &bytes, &got);
       data = std::move(bytes);
     }
     if (!s.ok()) return s;
@@ -112,7 +112,7 @@ class DayFiles {
  private:
   // Puts the entries from `first` on in flight (those too big to convert are not read).
   void Start(size_t first) {
-    state_.Seams.InFlight = nullptr;
+    state_.Threads.InFlight = nullptr;
     ahead_.reset();  // the workers serve one job at a time
     std::vector<FilesInFlight::Source> sources(entries_.size() - first);
     for (size_t i = first; i < entries_.size(); ++i) {
@@ -126,7 +126,7 @@ class DayFiles {
     }
     ahead_ = std::make_unique<FilesInFlight>(state_, std::move(sources));
     first_ = first;
-    state_.Seams.InFlight = ahead_.get();
+    state_.Threads.InFlight = ahead_.get();
   }
 
   RunState& state_;

@@ -41,7 +41,7 @@ void ReadChosenFile(RunState& state, Ui& ui, LoadResult* result) {
     }
     std::unique_ptr<uint8_t[]> buffer;
     int64_t got = 0;
-    s = ReadDataBuffer(*file, *chosen, size, &buffer, &got, state.Seams.Jobs);
+    s = ReadDataBuffer(*file, *chosen, size, &buffer, &got, state.Threads.Jobs);
     if (!s.ok()) {
       ReportUnconverted(state, *chosen, size, s.message());
       result->Error = s;

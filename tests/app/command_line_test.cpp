@@ -8,6 +8,7 @@
 #include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -44,7 +45,7 @@ TEST(ParseCommandLineTest, SwitchesAsTheWindowReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunState state;
+    testing::TestRunState state;
     state.Settings.AmaDir = "settings/";
     state.Settings.DestDir = "dest/";
     ParseCommandLine(c.args, state);
@@ -67,7 +68,7 @@ class StartupTest : public ::testing::Test {
   }
   testing::TempDir dir;
   testing::RecordingUi ui;
-  RunState state;
+  testing::TestRunState state;
 };
 
 TEST_F(StartupTest, NoArgumentsClearsSwitchesAndRunsNothing) {
@@ -106,11 +107,27 @@ TEST_F(StartupTest, ExitSwitchEndsUnlessAnErrorEndedTheRun) {
 }
 
 TEST(InitRunStateTest, SetsExeDirAndClearsAllFilesMode) {
-  RunState state;
+  testing::TestRunState state;
   state.Switches.AllFilesMode = true;
   InitRunState(state, "/opt/tarvik/");
   EXPECT_EQ(state.Settings.ExeDir, "/opt/tarvik/");
   EXPECT_FALSE(state.Switches.AllFilesMode);
+}
+
+TEST(ParseJobsTest, TakesNAndNSlashR) {
+  int jobs = 0;
+  int records = 0;
+  EXPECT_TRUE(ParseJobs("3", &jobs, &records));
+  EXPECT_EQ(jobs, 3);
+  EXPECT_EQ(records, 0);
+  EXPECT_TRUE(ParseJobs("4/2", &jobs, &records));
+  EXPECT_EQ(jobs, 4);
+  EXPECT_EQ(records, 2);
+  for (const char* bad : {"", "0", "x", "3/", "3/0", "/2", "12345", "2/x", "-1"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(ParseJobs(bad, &jobs, &records));
+    EXPECT_EQ(jobs, 4);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -31,7 +32,7 @@ class ConvertBufferTest : public ::testing::Test {
     return testing::JoinLine(fields, ';');
   }
 
-  RunState state;
+  testing::TestRunState state;
   MemoryOutput files;
   testing::RecordingUi ui;
 
@@ -229,7 +230,7 @@ class StoppingUi : public testing::RecordingUi {
 // The stop ends the run between two records: the lines written before it are whole and no
 // record after it is converted, whatever the size of the output's buffer.
 TEST_F(ConvertBufferTest, StopEndsTheRunBetweenRecords) {
-  state.Seams.Jobs = 1;  // on several threads the run stops between chunks (parallel_convert_test)
+  state.Threads.Jobs = 1;  // on several threads the run stops between chunks (parallel_convert_test)
   const std::string all = BlankLine(1, 10) + BlankLine(2, 10) + BlankLine(3, 10);
   for (int stopAt : {1, 2}) {
     for (size_t bufferSize : {size_t{7}, state.Seams.OutputBufferSize}) {
@@ -253,7 +254,7 @@ TEST_F(ConvertBufferTest, StopEndsTheRunBetweenRecords) {
 // Single-file mode drives the progress bar from 0 to DataSize by the records' ends and sets
 // the caption; it leaves the bar at maximum 0 and position 0. A batch run touches neither.
 TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {
-  state.Seams.Jobs = 1;
+  state.Threads.Jobs = 1;
   Load(ThreeHeads());
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_TRUE(ui.Events.empty());
@@ -273,8 +274,8 @@ TEST_F(ConvertBufferTest, ProgressAndCaptionOfSingleFileMode) {
                        }));
 
   // On several threads the bar moves once per chunk written, here chunks of two records.
-  state.Seams.Jobs = 3;
-  state.Seams.ChunkRecords = 2;
+  state.Threads.Jobs = 3;
+  state.Threads.ChunkRecords = 2;
   ui.Events.clear();
   ASSERT_TRUE(ConvertBuffer(state, ui).ok());
   EXPECT_EQ(ui.Events, (std::vector<std::string>{

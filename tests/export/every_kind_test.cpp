@@ -129,7 +129,7 @@ TEST(EveryKindTest, EveryTruncatedPrefixTerminatesAndMovesForward) {
       // The Ui watches the decoding as it goes, which only the record loop on this thread
       // lets it do.
       ASSERT_NO_THROW(got = testing::ConvertBytes(prefix, ';', "N", ui, [&](RunState& state) {
-        state.Seams.Jobs = 1;
+        state.Threads.Jobs = 1;
         ui.Watch(state);
       }));
       ASSERT_TRUE(got.Ok);

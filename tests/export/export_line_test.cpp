@@ -11,6 +11,7 @@
 #include "platform/output_file.h"
 #include "support/output_text.h"
 #include "support/recording_ui.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -37,7 +38,7 @@ class ExportLineTest : public ::testing::Test {
     return text;
   }
 
-  RunState state;
+  testing::TestRunState state;
   MemoryOutput files;
   testing::RecordingUi ui;
   bool ok = false;

@@ -27,6 +27,7 @@
 #include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -118,9 +119,9 @@ TEST(ParallelConvertTest, SameAsOneThreadForALargeFileAndLongLines) {
 // The run falls back to one thread where chunks would not fit the memory bound, and where a
 // file is too small to gain; a day's files are in flight when there are two or more.
 TEST(ParallelConvertTest, WhenThePartsRunOnSeveralThreads) {
-  RunState state;
-  state.Seams.Jobs = 4;
-  state.Seams.ChunkRecords = 0;
+  testing::TestRunState state;
+  state.Threads.Jobs = 4;
+  state.Threads.ChunkRecords = 0;
   state.Decoding.DataBuffer = std::make_unique<uint8_t[]>((1 << 20) + 1);
   state.Decoding.DataSize = 1 << 20;
   EXPECT_TRUE(UseParallelLoop(state));
@@ -132,27 +133,11 @@ TEST(ParallelConvertTest, WhenThePartsRunOnSeveralThreads) {
   state.Settings.NullText = "NULL";
   state.Decoding.DataSize = 1000;
   EXPECT_FALSE(UseParallelLoop(state));
-  state.Seams.ChunkRecords = 1;
+  state.Threads.ChunkRecords = 1;
   EXPECT_TRUE(UseParallelLoop(state));
-  state.Seams.Jobs = 1;
+  state.Threads.Jobs = 1;
   EXPECT_FALSE(UseParallelLoop(state));
   EXPECT_FALSE(FilesInFlight::Worthwhile(state, 2));
-}
-
-TEST(ParallelConvertTest, TestsSetTheJobsThroughTheEnvironment) {
-  int jobs = 0;
-  int records = 0;
-  EXPECT_TRUE(ParseJobs("3", &jobs, &records));
-  EXPECT_EQ(jobs, 3);
-  EXPECT_EQ(records, 0);
-  EXPECT_TRUE(ParseJobs("4/2", &jobs, &records));
-  EXPECT_EQ(jobs, 4);
-  EXPECT_EQ(records, 2);
-  for (const char* bad : {"", "0", "x", "3/", "3/0", "/2", "12345", "2/x", "-1"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(ParseJobs(bad, &jobs, &records));
-    EXPECT_EQ(jobs, 4);
-  }
 }
 
 // A Ui whose window events ask the run to stop, as closing the window during a load does:
@@ -195,11 +180,11 @@ TEST(ParallelConvertTest, StopEndsTheRunAfterTheLinesWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RunState state;
+    testing::TestRunState state;
     MemoryOutput files;
     state.Seams.Output = &files;
-    state.Seams.Jobs = 3;
-    state.Seams.ChunkRecords = 2;
+    state.Threads.Jobs = 3;
+    state.Threads.ChunkRecords = 2;
     state.Settings.DestDir = "out/";
     state.Counting.OutputBaseName = "stopped";
     testing::LoadBuffer(state.Decoding, bytes);
@@ -362,12 +347,12 @@ class DayInFlightTest : public ::testing::Test {
       std::filesystem::create_directory(dir.path() / "out");
     }
     if (!setup.LedgerBefore.empty()) dir.Write("out/tarvik-ledger.tsv", setup.LedgerBefore);
-    RunState state;
+    testing::TestRunState state;
     MemoryOutput files;
     files.FailAfterBytes = setup.FailAfterBytes;
     if (!setup.FileSystem) state.Seams.Output = &files;
-    state.Seams.Jobs = setup.Jobs;
-    state.Seams.ChunkRecords = setup.ChunkRecords;
+    state.Threads.Jobs = setup.Jobs;
+    state.Threads.ChunkRecords = setup.ChunkRecords;
     if (setup.BufferSize > 0) state.Seams.OutputBufferSize = setup.BufferSize;
     KeepReport report;
     state.Seams.Observer = &report;

@@ -10,6 +10,7 @@
 #include "support/ama_records.h"
 #include "support/output_text.h"
 #include "support/recording_ui.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -55,7 +56,7 @@ class ReportTest : public ::testing::Test {
     state.Counting.DataPath = path;
   }
 
-  RunState state;
+  testing::TestRunState state;
   MemoryOutput files;
   testing::RecordingUi ui;
   RecordingObserver observer;

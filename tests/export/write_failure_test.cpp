@@ -17,6 +17,7 @@
 #include "support/convert_bytes.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -61,7 +62,7 @@ class WriteFailureTest : public ::testing::Test {
     return ConvertBuffer(state, ui);
   }
 
-  RunState state;
+  testing::TestRunState state;
   MemoryOutput files;
   testing::RecordingUi ui;
 };

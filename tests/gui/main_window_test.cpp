@@ -642,8 +642,8 @@ class MainWindowTest : public QObject {
     std::string texts[2];
     QList<testing::BoxAnswerer::Box> shown[2];
     for (int jobs : {1, 4}) {
-      state->Seams.Jobs = jobs;
-      state->Seams.ChunkRecords = 7;
+      state->Threads.Jobs = jobs;
+      state->Threads.ChunkRecords = 7;
       boxes->Boxes.clear();
       Find<QPushButton>("SpeedButton2")->click();
       texts[jobs == 1 ? 0 : 1] = folder->Read("out/p.txt");

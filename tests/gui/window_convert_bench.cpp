@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   plainState.Settings = {.DestDir = dir, .Delimiter = ';', .NullText = "NULL", .ExeDir = dir};
   NullUi nullUi(input);
   // Both convert on as many threads as the window does (the cores this process may use).
-  plainState.Seams.Jobs = windowState.Seams.Jobs;
+  plainState.Threads.Jobs = windowState.Threads.Jobs;
+  plainState.Threads.ChunkRecords = windowState.Threads.ChunkRecords;
 
   const QString output =
       QString::fromStdString(dir) +

@@ -12,6 +12,7 @@
 #include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -38,7 +39,7 @@ class BatchLoadTest : public ::testing::Test {
 
   testing::TempDir dir;
   testing::RecordingUi ui;
-  RunState state;
+  testing::TestRunState state;
 };
 
 TEST_F(BatchLoadTest, OneDayGoesToTheBatchName) {

@@ -20,6 +20,7 @@
 #include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -164,7 +165,7 @@ class LedgerLoadTest : public ::testing::Test {
   testing::TempDir dir;
   testing::RecordingUi ui;
   ObserverLog log;
-  RunState state;
+  testing::TestRunState state;
 };
 
 // Starting a day again appended its lines a second time (double billing); with the ledger a

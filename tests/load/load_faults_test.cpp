@@ -29,6 +29,7 @@
 #include "support/output_text.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -124,7 +125,7 @@ class LoadFaultTest : public ::testing::Test {
   std::string Output() const { return dir.Read("out/05032006_2.txt"); }
 
   testing::TempDir dir;
-  RunState state;
+  testing::TestRunState state;
   testing::RecordingUi ui;
 };
 

@@ -22,6 +22,7 @@
 #include "support/ama_records.h"
 #include "support/recording_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_run_state.h"
 
 namespace tarvik {
 namespace {
@@ -35,7 +36,7 @@ void Prepare(RunState& state, OutputOpener& output, const std::string& destDir) 
 
 // The lines that converting `bytes` gives, converted in memory.
 std::string LinesOf(const std::string& bytes) {
-  RunState state;
+  testing::TestRunState state;
   MemoryOutput files;
   Prepare(state, files, "");
   testing::LoadBuffer(state.Decoding, bytes);
@@ -80,7 +81,7 @@ TEST_F(OutputLockTest, RunWaitsForHolderAndSaysSo) {
   std::unique_ptr<OutputWriter> holder = Hold(OutputPath());
   ASSERT_TRUE(holder);
 
-  RunState state;
+  testing::TestRunState state;
   Prepare(state, FileSystemOutput(), dir.Prefix());
   const std::string bytes = testing::HeadOnlyRecords(3);
   testing::LoadBuffer(state.Decoding, bytes);
@@ -110,7 +111,7 @@ TEST_F(OutputLockTest, StopEndsTheWait) {
   ASSERT_TRUE(FileSystemOutput().OpenForAppend(OutputPath(), &holder).ok());
   ASSERT_TRUE(holder->LockExclusive([] { return false; }).ok());
 
-  RunState state;
+  testing::TestRunState state;
   Prepare(state, FileSystemOutput(), dir.Prefix());
   testing::LoadBuffer(state.Decoding, testing::HeadOnlyRecords(3));
   HookUi ui;
@@ -130,7 +131,7 @@ TEST_F(OutputLockTest, ErrorFileWaitsForHolder) {
   std::unique_ptr<OutputWriter> holder = Hold(errorPath);
   ASSERT_TRUE(holder);
 
-  RunState state;
+  testing::TestRunState state;
   Prepare(state, FileSystemOutput(), dir.Prefix());
   std::filesystem::create_directory(dir.path() / "ama");  // no files for the day
   state.Settings.AmaDir = dir.Prefix() + "ama/";
@@ -207,7 +208,7 @@ TEST_F(OutputLockTest, TwoProcessesDoNotInterleave) {
     char c;
     while (::read(gate[0], &c, 1) > 0) {
     }
-    RunState state;
+    testing::TestRunState state;
     Prepare(state, FileSystemOutput(), dir.Prefix());
     testing::LoadBuffer(state.Decoding, bytes);
     testing::RecordingUi ui;

@@ -12,12 +12,13 @@
 #include "platform/ui.h"
 #include "support/ama_buffer.h"
 #include "support/recording_ui.h"
+#include "support/test_run_state.h"
 
 namespace tarvik::testing {
 
 Converted ConvertBytes(const std::vector<uint8_t>& bytes, char delimiter, std::string_view nullText,
                        Ui& ui, const std::function<void(RunState&)>& prepare) {
-  RunState state;
+  TestRunState state;
   MemoryOutput files;
   state.Seams.Output = &files;
   state.Settings = {.DestDir = "out/", .Delimiter = delimiter, .NullText = std::string(nullText)};
@@ -44,20 +45,20 @@ class KeepFigures : public ConversionObserver {
 }  // namespace
 
 RunOutcome ConvertOnce(const std::vector<uint8_t>& bytes, const RunSetup& setup) {
-  RunState state;
+  TestRunState state;
   MemoryOutput files;
   files.FailAfterBytes = setup.FailAfterBytes;
   state.Seams.Output = &files;
-  state.Seams.Jobs = setup.Jobs;
+  state.Threads.Jobs = setup.Jobs;
   // The threads of parallel runs are kept from one call to the next, as a run state keeps
   // them, so that a sweep of many runs does not start threads for each.
   static std::map<int, std::shared_ptr<ConversionWorkers>> workers;
   if (setup.Jobs > 1) {
     std::shared_ptr<ConversionWorkers>& kept = workers[setup.Jobs];
     if (!kept) kept = std::make_shared<ConversionWorkers>(setup.Jobs);
-    state.Seams.Workers = kept;
+    state.Threads.Workers = kept;
   }
-  state.Seams.ChunkRecords = setup.ChunkRecords;
+  state.Threads.ChunkRecords = setup.ChunkRecords;
   if (setup.BufferSize > 0) state.Seams.OutputBufferSize = setup.BufferSize;
   KeepFigures figures;
   state.Seams.Observer = &figures;
