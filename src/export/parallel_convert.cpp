@@ -106,25 +106,6 @@ constexpr int64_t kMostChunkBytes = 512 << 10;
 // The writer waits at most this long for a chunk before it lets the window handle its events.
 constexpr auto kEventInterval = std::chrono::milliseconds(10);
 
-// The Ui of a worker: decoding shows nothing there (the writer shows a record's message in
-// its turn), and no window is driven from a worker thread.
-class WorkerUi : public Ui {
- public:
-  void ProcessPendingEvents() override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowError(std::string_view) override {}
-  void SetCaption(std::string_view) override {}
-  void SetProgressMin(int64_t) override {}
-  void SetProgressMax(int64_t) override {}
-  void SetProgressPosition(int64_t) override {}
-  void SetBusyCursor(bool) override {}
-  std::optional<std::string> ChooseFile() override { return std::nullopt; }
-  Date StartDate() override { return {}; }
-  int DayCount() override { return 1; }
-  void SetDayCount(int) override {}
-  std::string ShortDateText(Date) override { return {}; }
-};
-
 size_t MaxLineBytes(size_t nullTextSize) { return MaxLineFieldBytes(nullTextSize) + 2; }
 
 Chunk& SlotOf(std::vector<std::unique_ptr<Chunk>>& ring, const Job& job, uint64_t seq) {
@@ -339,7 +320,7 @@ void ConversionWorkers::Work() {
   DecodingState decoding;
   ClearBlankRecord(decoding);
   ResetCallRecord(decoding);
-  WorkerUi ui;
+  SilentUi ui;  // decoding shows nothing there: the writer shows a record's box in its turn
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return quit_ || (job_ && HasWork(*job_)); });
@@ -487,7 +468,7 @@ bool FilesInFlight::Holds(const DecodingState& d) const {
 Chunk* FilesInFlight::Next(uint64_t seq, size_t file, Ui& ui, const bool* stopRequested,
                            uint64_t release) {
   Job& job = *job_;
-  WorkerUi quiet;  // the writer decoding a chunk shows its messages when it writes them
+  SilentUi quiet;  // the writer decoding a chunk shows its messages when it writes them
   std::unique_lock<std::mutex> lock(workers_.mutex_);
   if (ReleaseLocked(release)) workers_.wake_.notify_one();
   for (;;) {

@@ -1,28 +1,19 @@
-// SilentUi: a Ui that shows nothing and waits for nobody, as tarvik-cli's does when nobody
-// watches. Benchmarks and fuzz targets run on it, so that what they measure or check is the
-// conversion, not a front end. The date picker, the days spinner and the open-file dialog
-// answer from its fields. Fakes that record or check what is shown derive from it.
+// SilentUi: the core's silent Ui (platform/ui.h), which shows nothing and waits for nobody, as
+// tarvik-cli's does when nobody watches, with the date picker, the days spinner and the
+// open-file dialog answering from its fields and dates written DD.MM.YYYY. Benchmarks and fuzz
+// targets run on it, so that what they measure or check is the conversion, not a front end.
+// Fakes that record or check what is shown derive from it.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/ui.h"
 
 namespace tarvik::testing {
 
-class SilentUi : public Ui {
+class SilentUi : public tarvik::SilentUi {
  public:
-  void ProcessPendingEvents() override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowError(std::string_view) override {}
-  void SetCaption(std::string_view) override {}
-  void SetProgressMin(int64_t) override {}
-  void SetProgressMax(int64_t) override {}
-  void SetProgressPosition(int64_t) override {}
-  void SetBusyCursor(bool) override {}
   std::optional<std::string> ChooseFile() override { return File; }
   Date StartDate() override { return Start; }
   int DayCount() override { return Days; }
