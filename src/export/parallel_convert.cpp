@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "decode/bytes.h"
 #include "decode/decoding_state.h"
@@ -85,6 +88,20 @@ struct Job {
   std::condition_variable Progress;  // the writer waits here for chunks and for the end
 };
 
+// The threads of ConversionWorkers and what they share, changed under Mutex.
+struct Pool {
+  std::mutex Mutex;
+  std::condition_variable Wake;  // a worker waits here for work
+  Job* Serving = nullptr;        // the job of the FilesInFlight being run
+  bool Quit = false;
+  // Chunks with their buffers, kept from one job to the next so that a batch of many files
+  // does not touch fresh memory for each.
+  std::vector<std::unique_ptr<Chunk>> Ring;
+  // What the writer decodes with when it works on the chunk it waits for itself.
+  DecodingState WriterDecoding;
+  std::vector<std::thread> Threads;
+};
+
 }  // namespace parallel
 
 namespace {
@@ -92,6 +109,7 @@ namespace {
 using parallel::Chunk;
 using parallel::FileWork;
 using parallel::Job;
+using parallel::Pool;
 
 // Files smaller than this are converted on the calling thread when they are alone: handing
 // their few chunks to the workers costs more than it gains. (The files of a day in flight
@@ -298,36 +316,40 @@ bool WorkOnce(Job& job, std::vector<std::unique_ptr<Chunk>>& ring,
   return true;
 }
 
-}  // namespace
-
-ConversionWorkers::ConversionWorkers(int threads) {
-  ClearBlankRecord(writerDecoding_);
-  ResetCallRecord(writerDecoding_);
-  threads_.reserve(static_cast<size_t>(threads));
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
-}
-
-ConversionWorkers::~ConversionWorkers() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  wake_.notify_all();
-  for (std::thread& t : threads_) t.join();
-}
-
-void ConversionWorkers::Work() {
+// A worker: does the work of the job being served until the workers are stopped.
+void Work(Pool& pool) {
   DecodingState decoding;
   ClearBlankRecord(decoding);
   ResetCallRecord(decoding);
   SilentUi ui;  // decoding shows nothing there: the writer shows a record's box in its turn
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(pool.Mutex);
   for (;;) {
-    wake_.wait(lock, [&] { return quit_ || (job_ && HasWork(*job_)); });
-    if (quit_) return;
-    WorkOnce(*job_, ring_, lock, wake_, decoding, ui);
+    pool.Wake.wait(lock, [&] { return pool.Quit || (pool.Serving && HasWork(*pool.Serving)); });
+    if (pool.Quit) return;
+    WorkOnce(*pool.Serving, pool.Ring, lock, pool.Wake, decoding, ui);
   }
 }
+
+}  // namespace
+
+ConversionWorkers::ConversionWorkers(int threads) : pool_(std::make_unique<Pool>()) {
+  Pool& pool = *pool_;
+  ClearBlankRecord(pool.WriterDecoding);
+  ResetCallRecord(pool.WriterDecoding);
+  pool.Threads.reserve(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) pool.Threads.emplace_back([&pool] { Work(pool); });
+}
+
+ConversionWorkers::~ConversionWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(pool_->Mutex);
+    pool_->Quit = true;
+  }
+  pool_->Wake.notify_all();
+  for (std::thread& t : pool_->Threads) t.join();
+}
+
+int ConversionWorkers::Threads() const { return static_cast<int>(pool_->Threads.size()); }
 
 bool UseParallelLoop(const RunState& state) {
   const DecodingState& d = state.Decoding;
@@ -355,7 +377,7 @@ ConversionWorkers& WorkersOf(RunState& state) {
 }  // namespace
 
 FilesInFlight::FilesInFlight(RunState& state, std::vector<Source> sources)
-    : workers_(WorkersOf(state)), job_(std::make_unique<Job>()) {
+    : pool_(*WorkersOf(state).pool_), job_(std::make_unique<Job>()) {
   Job& job = *job_;
   job.Delimiter = state.Settings.Delimiter;
   job.NullText = state.Settings.NullText;
@@ -364,7 +386,7 @@ FilesInFlight::FilesInFlight(RunState& state, std::vector<Source> sources)
   // kChunkMemory: about three for each worker, so that none waits while the writer holds
   // some, and fewer when a long NullText makes the lines long.
   const size_t maxLine = MaxLineBytes(job.NullText.size());
-  const int threads = workers_.Threads();
+  const int threads = static_cast<int>(pool_.Threads.size());
   job.Slots = std::clamp<size_t>(3 * static_cast<size_t>(threads) + 4, 8, 64);
   job.Slots = std::min(job.Slots, kChunkMemory / maxLine);
   const size_t mostRecords =
@@ -391,18 +413,18 @@ FilesInFlight::FilesInFlight(RunState& state, std::vector<Source> sources)
   }
   SettleCut(job);
 
-  std::lock_guard<std::mutex> lock(workers_.mutex_);
-  while (workers_.ring_.size() < job.Slots) workers_.ring_.push_back(std::make_unique<Chunk>());
-  for (size_t i = 0; i < job.Slots; ++i) workers_.ring_[i]->Now = Chunk::State::kFree;
-  workers_.job_ = &job;
-  if (HasWork(job)) workers_.wake_.notify_all();
+  std::lock_guard<std::mutex> lock(pool_.Mutex);
+  while (pool_.Ring.size() < job.Slots) pool_.Ring.push_back(std::make_unique<Chunk>());
+  for (size_t i = 0; i < job.Slots; ++i) pool_.Ring[i]->Now = Chunk::State::kFree;
+  pool_.Serving = &job;
+  if (HasWork(job)) pool_.Wake.notify_all();
 }
 
 FilesInFlight::~FilesInFlight() {
-  std::unique_lock<std::mutex> lock(workers_.mutex_);
+  std::unique_lock<std::mutex> lock(pool_.Mutex);
   job_->Stopped = true;
   job_->Progress.wait(lock, [&] { return job_->Busy == 0; });
-  workers_.job_ = nullptr;
+  pool_.Serving = nullptr;
 }
 
 bool FilesInFlight::ComposesAs(const RunState& state) const {
@@ -413,7 +435,7 @@ bool FilesInFlight::ComposesAs(const RunState& state) const {
 
 Status FilesInFlight::Take(size_t i, Ui& ui, std::shared_ptr<uint8_t[]>* data, int64_t* got) {
   Job& job = *job_;
-  std::unique_lock<std::mutex> lock(workers_.mutex_);
+  std::unique_lock<std::mutex> lock(pool_.Mutex);
   taken_ = i;
   job.Current = i;
   FileWork& f = job.Files[i];
@@ -421,7 +443,7 @@ Status FilesInFlight::Take(size_t i, Ui& ui, std::shared_ptr<uint8_t[]>* data, i
   if (f.Ahead) {
     f.Ahead = false;
     job.AheadBytes -= f.From.Size;
-    if (WorthWaking(job)) workers_.wake_.notify_one();
+    if (WorthWaking(job)) pool_.Wake.notify_one();
   }
   if (f.Read == FileWork::ReadState::kWaiting && f.From.Read) {
     // No worker has begun it (it is larger than what may be read ahead, or they are all
@@ -430,7 +452,7 @@ Status FilesInFlight::Take(size_t i, Ui& ui, std::shared_ptr<uint8_t[]>* data, i
     lock.unlock();
     std::unique_ptr<uint8_t[]> bytes;
     int64_t size = 0;
-    Status s = f.From.Read(&bytes, &size, workers_.Threads());
+    Status s = f.From.Read(&bytes, &size, static_cast<int>(pool_.Threads.size()));
     lock.lock();
     if (s.ok()) {
       f.Data = std::move(bytes);
@@ -439,10 +461,10 @@ Status FilesInFlight::Take(size_t i, Ui& ui, std::shared_ptr<uint8_t[]>* data, i
     f.ReadStatus = std::move(s);
     f.Read = FileWork::ReadState::kRead;
     SettleCut(job);
-    if (WorthWaking(job)) workers_.wake_.notify_one();
+    if (WorthWaking(job)) pool_.Wake.notify_one();
   }
   while (f.Read != FileWork::ReadState::kRead) {
-    if (HasWork(job)) workers_.wake_.notify_one();
+    if (HasWork(job)) pool_.Wake.notify_one();
     job.WriterWaits = true;
     const bool timedOut = job.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout;
     job.WriterWaits = false;
@@ -469,21 +491,21 @@ Chunk* FilesInFlight::Next(uint64_t seq, size_t file, Ui& ui, const bool* stopRe
                            uint64_t release) {
   Job& job = *job_;
   SilentUi quiet;  // the writer decoding a chunk shows its messages when it writes them
-  std::unique_lock<std::mutex> lock(workers_.mutex_);
-  if (ReleaseLocked(release)) workers_.wake_.notify_one();
+  std::unique_lock<std::mutex> lock(pool_.Mutex);
+  if (ReleaseLocked(release)) pool_.Wake.notify_one();
   for (;;) {
     if (stopRequested && *stopRequested) return nullptr;
     const FileWork& f = job.Files[file];
     if (f.CutDone && seq >= f.EndChunk) return nullptr;
-    if (seq < job.CutCount && SlotOf(workers_.ring_, job, seq).Now == Chunk::State::kDone) {
-      return &SlotOf(workers_.ring_, job, seq);
+    if (seq < job.CutCount && SlotOf(pool_.Ring, job, seq).Now == Chunk::State::kDone) {
+      return &SlotOf(pool_.Ring, job, seq);
     }
     // Rather than wait for a worker to take the chunk it needs, the writer works on it.
-    if (WorkOnce(job, workers_.ring_, lock, workers_.wake_, workers_.writerDecoding_, quiet,
+    if (WorkOnce(job, pool_.Ring, lock, pool_.Wake, pool_.WriterDecoding, quiet,
                  &seq)) {
       continue;
     }
-    if (HasWork(job)) workers_.wake_.notify_one();
+    if (HasWork(job)) pool_.Wake.notify_one();
     job.WriterWaits = true;
     job.WriterNeeds = seq;
     const bool timedOut = job.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout;
@@ -499,20 +521,20 @@ Chunk* FilesInFlight::Next(uint64_t seq, size_t file, Ui& ui, const bool* stopRe
 bool FilesInFlight::ReleaseLocked(uint64_t seq) {
   Job& job = *job_;
   if (seq <= job.Released) return false;
-  for (uint64_t s = job.Released; s < seq; ++s) SlotOf(workers_.ring_, job, s).Now = Chunk::State::kFree;
+  for (uint64_t s = job.Released; s < seq; ++s) SlotOf(pool_.Ring, job, s).Now = Chunk::State::kFree;
   job.Released = seq;
   return WorthWaking(job);
 }
 
 void FilesInFlight::Release(uint64_t seq) {
-  std::lock_guard<std::mutex> lock(workers_.mutex_);
-  if (ReleaseLocked(seq)) workers_.wake_.notify_one();
+  std::lock_guard<std::mutex> lock(pool_.Mutex);
+  if (ReleaseLocked(seq)) pool_.Wake.notify_one();
 }
 
 void FilesInFlight::Done(size_t i, Ui& ui) {
   Job& job = *job_;
   std::shared_ptr<uint8_t[]> data;  // freed once the lock is let go
-  std::unique_lock<std::mutex> lock(workers_.mutex_);
+  std::unique_lock<std::mutex> lock(pool_.Mutex);
   FileWork& f = job.Files[i];
   f.Dropped = true;
   if (f.Ahead) {
@@ -533,7 +555,7 @@ void FilesInFlight::Done(size_t i, Ui& ui) {
   const bool wake = WorthWaking(job);
   data.swap(f.Data);
   lock.unlock();
-  if (wake) workers_.wake_.notify_one();
+  if (wake) pool_.Wake.notify_one();
 }
 
 RecordLoopResult FilesInFlight::RecordLoop(RunState& state, Ui& ui,

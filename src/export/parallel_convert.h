@@ -12,27 +12,25 @@
 // decoded only then.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "decode/decoding_state.h"
 #include "platform/status.h"
 
 namespace tarvik {
 
 class OutputSink;
 struct ConversionStatistics;
+struct DecodingState;
 struct RunState;
 class Ui;
 
 namespace parallel {
 struct Chunk;
 struct Job;
+struct Pool;
 }  // namespace parallel
 
 // The threads of parallel runs. The run state keeps them from one run to the next, since
@@ -45,22 +43,13 @@ class ConversionWorkers {
   ConversionWorkers(const ConversionWorkers&) = delete;
   ConversionWorkers& operator=(const ConversionWorkers&) = delete;
 
-  int Threads() const { return static_cast<int>(threads_.size()); }
+  int Threads() const;
 
  private:
   friend class FilesInFlight;
-  void Work();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;  // a worker waits here for work
-  parallel::Job* job_ = nullptr;
-  bool quit_ = false;
-  // Chunks with their buffers, kept from one job to the next so that a batch of many files
-  // does not touch fresh memory for each.
-  std::vector<std::unique_ptr<parallel::Chunk>> ring_;
-  // What the writer decodes with when it works on the chunk it waits for itself.
-  DecodingState writerDecoding_;
-  std::vector<std::thread> threads_;
+  // The threads, their mutex and what they share (parallel_convert.cpp): no includer of this
+  // header needs the thread library's headers.
+  std::unique_ptr<parallel::Pool> pool_;
 };
 
 // The most bytes the chunks of a job hold in memory at once (their lines, composed and not
@@ -150,7 +139,7 @@ class FilesInFlight {
   bool ReleaseLocked(uint64_t seq);
   void Release(uint64_t seq);
 
-  ConversionWorkers& workers_;
+  parallel::Pool& pool_;  // the run state's workers
   std::unique_ptr<parallel::Job> job_;
   size_t taken_ = SIZE_MAX;  // the file taken last
   uint64_t written_ = 0;     // the first chunk the writer has not taken
