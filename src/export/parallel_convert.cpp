@@ -121,6 +121,12 @@ constexpr int64_t kParallelFromBytes = 1 << 20;
 constexpr int64_t kFewestChunkBytes = 8 << 10;
 constexpr int64_t kFewestChunkBytesOfDay = 256 << 10;
 constexpr int64_t kMostChunkBytes = 512 << 10;
+// With ChunkRecords set, a file is cut into at most about this many chunks, however few
+// records ChunkRecords asks for: the suites run with chunks of two records (TARVIK_JOBS=3/2),
+// and a test's file of many thousand records would then go through the ring two records at a
+// time, each trip a lock and a wake, making the suites slow while it meets no boundary that a
+// small file does not meet. 1,024 chunks still give every worker hundreds of them.
+constexpr int64_t kMostSmallChunks = 1024;
 // The writer waits at most this long for a chunk before it lets the window handle its events.
 constexpr auto kEventInterval = std::chrono::milliseconds(10);
 
@@ -399,8 +405,9 @@ FilesInFlight::FilesInFlight(RunState& state, std::vector<Source> sources)
     const int64_t size = f.From.Size;
     if (state.Threads.ChunkRecords > 0) {
       // A test's few records meet a chunk boundary after every ChunkRecords of them; a large
-      // file still keeps to about a thousand chunks (its records are at least 16 bytes).
-      const int64_t records = std::max<int64_t>(state.Threads.ChunkRecords, size / (16 << 10));
+      // file still keeps to kMostSmallChunks chunks (each record has a head at least).
+      const int64_t records = std::max<int64_t>(state.Threads.ChunkRecords,
+                                                size / (layout::kHeadSize * kMostSmallChunks));
       f.RecordsPerChunk = static_cast<uint32_t>(std::min<int64_t>(f.RecordsPerChunk, records));
     }
     const int64_t fewestBytes = sources.size() > 1 ? kFewestChunkBytesOfDay : kFewestChunkBytes;
