@@ -276,8 +276,8 @@ TEST_F(LedgerLoadTest, FileCutShortIsTakenOutAndConvertedWholeAgain) {
   for (const Case& c : {Case{1, 0, 0}, Case{1, 0, 1}, Case{3, 2, 0}, Case{3, 2, 1}}) {
     SCOPED_TRACE(::testing::Message() << c.jobs << " jobs, buffer " << c.bufferSize);
     std::filesystem::remove(dir.path() / "out" / std::string(kLedgerFileName));
-    state.Seams.Jobs = c.jobs;
-    state.Seams.ChunkRecords = c.chunkRecords;
+    state.Threads.Jobs = c.jobs;
+    state.Threads.ChunkRecords = c.chunkRecords;
     state.Seams.OutputBufferSize = c.bufferSize > 0 ? c.bufferSize : OutputWriter::kBufferSize;
     // The disk takes a's two lines, b's first and half its second.
     MemoryOutput full;
