@@ -265,6 +265,7 @@ bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui,
   SettingsInForce& settings = state.Settings;
   const SettingsLocation location = LocateSettings(settings.ExeDir, places);
   settings.DefaultDestDir = location.DefaultDestDir;
+  settings.NoDefaultDestDir = location.DefaultDestDir.empty();
   bool inUserFolder = false;
   if (settings.SettingsPath.empty()) {
     if (location.Path.empty()) {

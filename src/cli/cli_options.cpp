@@ -219,8 +219,9 @@ Exit status:
   0  everything was converted and there was nothing to report
   1  an error ended the run: an output file, error.txt, the ledger or the days done could
      not be written (or another run held one for longer than --wait), the file of --file
-     could not be read, the settings file could neither be read nor written, or the
-     report could not be written
+     could not be read, the settings file could neither be read nor written, there is
+     no destination folder (none set, none the environment names) or it cannot be made,
+     or the report could not be written
   2  usage error (unknown option or argument, malformed --date, --days, --wait or --jobs,
      --since-last with days of its own or with -f)
   3  the run finished but needs attention: a message was printed (a day without files,

@@ -52,6 +52,9 @@ struct SettingsInForce {
   // The destination of an empty destination row: ExeDir for a portable copy of the program,
   // the user's data folder for an installed one (made by the first load that needs it).
   std::string DefaultDestDir{};
+  // An installed copy whose user has no data folder (the environment names none): an empty
+  // destination row then has no folder to stand for, and a load refuses to start.
+  bool NoDefaultDestDir = false;
   // While SettingsPath is the settings shared by every user: the user's own file, which a
   // save makes and uses from then on when this process may not write the shared one.
   std::string UserSettingsPath{};

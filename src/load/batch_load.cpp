@@ -140,12 +140,29 @@ class DayFiles {
 
 bool LoadUnderWay(const RunState& state) { return state.LoadRunning; }
 
-void MakeDefaultDestination(const RunState& state) {
+std::string NoDestinationText(const std::string& settingsPath) {
+#ifdef _WIN32
+  const std::string missing = "sets no LOCALAPPDATA";
+#else
+  const std::string missing = "sets neither XDG_DATA_HOME nor HOME";
+#endif
+  return "no destination folder: the destination row of " + settingsPath +
+         " is empty, and the environment " + missing +
+         ", which names the default one; set the destination in that row, or give -d FOLDER";
+}
+
+Status PrepareDestination(const RunState& state) {
   const SettingsInForce& settings = state.Settings;
+  // Else the output, the ledger and error.txt would go into whatever folder the run was
+  // started in.
+  if (settings.DestDir.empty() && settings.NoDefaultDestDir)
+    return Status::Error(Status::Kind::kNotFound, NoDestinationText(settings.SettingsPath));
   if (!settings.DefaultDestDir.empty() && settings.DestDir == settings.DefaultDestDir &&
       settings.DefaultDestDir != settings.ExeDir) {
-    CreateFolders(settings.DefaultDestDir);
+    if (Status s = CreateFolders(settings.DefaultDestDir); !s.ok())
+      return Status::Error(s.kind(), "the destination folder cannot be made: " + s.message());
   }
+  return Status::Ok();
 }
 
 std::string DaySearchMask(const RunState& state, Date day) {
@@ -274,7 +291,11 @@ LoadResult AmaLoadAll(RunState& state, Ui& ui) {
     ui.SetDayCount(1);
     return result;
   }
-  MakeDefaultDestination(state);
+  if (Status s = PrepareDestination(state); !s.ok()) {
+    ui.ShowError(s.message());
+    result.Error = s;
+    return result;
+  }
   const Date start = ui.StartDate();
   const int days = ui.DayCount();
   ui.SetCaption("Идет загрузка файлов. Ожидайте...");

@@ -19,10 +19,16 @@ class Ui;
 // loads themselves refuse to start while it is on.
 bool LoadUnderWay(const RunState& state);
 
-// Makes the folder DefaultDestDir when it is the destination in force and not the program's
-// own folder: the data folder of an installed program is made by the first load that writes
-// into it. A failure shows when the output cannot be opened.
-void MakeDefaultDestination(const RunState& state);
+// Readies the destination in force before a load writes anything: an empty one where there
+// is no default (NoDefaultDestDir) is an error (NoDestinationText), and the folder
+// DefaultDestDir is made when it is the destination and not the program's own folder (the
+// data folder of an installed program is made by the first load that writes into it); an
+// error names the folder and the system's reason.
+Status PrepareDestination(const RunState& state);
+
+// The error of a load with no destination folder: the settings file `settingsPath` leaves
+// it empty and the environment names no data folder of the user.
+std::string NoDestinationText(const std::string& settingsPath);
 
 // The batch load of SpeedButton1 and the start-up run. Reads the first day and the number of
 // days from ui (StartDate, DayCount), names the output after them, converts each day with

@@ -267,7 +267,11 @@ LoadResult CatchUpRun(RunState& state, Ui& ui, Date today, int* daysDone) {
     ui.ShowMessage(kNoAmaFolderMessage);
     return result;
   }
-  MakeDefaultDestination(state);
+  if (Status s = PrepareDestination(state); !s.ok()) {
+    ui.ShowError(s.message());
+    result.Error = s;
+    return result;
+  }
   // The days done are held for the whole run: a second catching-up run waits for this one
   // (as long as an output's wait) and then finds the days done, instead of reading the same
   // last day and converting the same days again.

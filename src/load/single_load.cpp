@@ -68,7 +68,11 @@ LoadResult AmaLoadOne(RunState& state, Ui& ui) {
   if (!guard.acquired()) return result;
   result.Started = true;
 
-  MakeDefaultDestination(state);
+  if (Status s = PrepareDestination(state); !s.ok()) {
+    ui.ShowError(s.message());
+    result.Error = s;
+    return result;
+  }
   ResetRunCounters(state);
   state.Switches.SingleFileMode = true;
   ReadChosenFile(state, ui, &result);

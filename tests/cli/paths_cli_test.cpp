@@ -4,7 +4,9 @@
 // an installed copy.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -157,6 +159,66 @@ TEST(PathsCliTest, InstalledCopyWritesNothingIntoItsFolder) {
   EXPECT_EQ(testing::LineIndexes(dir.Read(output + "05032006_1.txt")), (Lines{"1", "2"}));
   EXPECT_NE(dir.Read(output + "error.txt"), "");
 }
+
+#ifndef _WIN32
+// An installed copy with neither HOME nor XDG_DATA_HOME has no data folder; with an empty
+// destination row it wrote its output, ledger and days done into the folder it was started
+// in. It refuses, naming what is missing, writes nothing, and converts with -d. A data folder
+// that cannot be made (HOME is a regular file) was reported as an output that cannot be
+// opened; the error names the folder and why.
+TEST(PathsCliTest, InstalledCopyWithoutADestinationRefuses) {
+  testing::TempDir dir;
+  const std::string program = CopyProgramInto(dir.path() / "usr" / "bin");
+  dir.Write("ama/a20060305.ama", testing::HeadOnlyRecords(2));
+  const std::string settings =
+      dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=\r\nc=,\r\nd=\r\n");
+  dir.Write("work/keep", "");
+  testing::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  testing::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  const std::vector<std::string> runs[] = {
+      {"--date", "2006-03-05", "-e"},
+      {"--date", "2006-03-05", "--once"},
+      {"--since-last", "--once", "-e"},
+      {"--file", dir.Prefix() + "ama/a20060305.ama"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::vector<std::string> all = {"--settings", settings};
+    all.insert(all.end(), args.begin(), args.end());
+    {
+      testing::ScopedEnv home("HOME", std::nullopt);
+      testing::ProgramRun run = testing::RunProgram(program, all, {.Cwd = dir.path() / "work"});
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_NE(run.err.find("no destination folder: the destination row of " + settings +
+                             " is empty, and the environment sets neither XDG_DATA_HOME nor "
+                             "HOME, which names the default one; set the destination in that "
+                             "row, or give -d FOLDER"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(NamesIn(dir.path() / "work"), std::vector<std::string>{"keep"});
+    }
+    {
+      testing::ScopedEnv home("HOME", dir.Prefix() + "Sorvel.ini");
+      testing::ProgramRun run = testing::RunProgram(program, all, {.Cwd = dir.path() / "work"});
+      EXPECT_EQ(run.exitCode, 1) << run.err;
+      EXPECT_NE(run.err.find("the destination folder cannot be made: " + settings +
+                             "/.local/share/tarvik/: " + std::strerror(ENOTDIR)),
+                std::string::npos)
+          << run.err;
+    }
+  }
+  testing::ScopedEnv home("HOME", std::nullopt);
+  std::filesystem::create_directory(dir.path() / "out");
+  testing::ProgramRun given = testing::RunProgram(
+      program,
+      {"--settings", settings, "--date", "2006-03-05", "-d", dir.Prefix() + "out/"},
+      {.Cwd = dir.path() / "work"});
+  EXPECT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_EQ(testing::LineIndexes(dir.Read("out/05032006_1.txt")), (Lines{"1", "2"}));
+  EXPECT_EQ(NamesIn(dir.path() / "work"), std::vector<std::string>{"keep"});
+  EXPECT_EQ(NamesIn(dir.path() / "usr" / "bin"), std::vector<std::string>{"tarvik-cli"});
+}
+#endif
 
 }  // namespace
 }  // namespace tarvik
