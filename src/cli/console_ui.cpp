@@ -43,17 +43,20 @@ void ConsoleUi::PrintLine(std::string_view text) {
   }
 }
 
-void ConsoleUi::ShowMessage(std::string_view text) {
-  PrintBox(MessagePrefix(contextDay_, contextFile_) + std::string(text));
+std::string ConsoleUi::WithContext(std::string_view text) const {
+  // A system error about the AMA file itself ("PATH: reason") names it already: once is
+  // enough for the reader.
+  std::string_view file = contextFile_;
+  if (!file.empty() && text.starts_with(file) && text.substr(file.size()).starts_with(": "))
+    file = {};
+  return MessagePrefix(contextDay_, file) + std::string(text);
 }
 
-void ConsoleUi::ShowError(std::string_view text) {
-  PrintBox(MessagePrefix(contextDay_, contextFile_) + std::string(text));
-}
+void ConsoleUi::ShowMessage(std::string_view text) { PrintBox(WithContext(text)); }
 
-void ConsoleUi::ShowNote(std::string_view text) {
-  PrintLine(MessagePrefix(contextDay_, contextFile_) + std::string(text));
-}
+void ConsoleUi::ShowError(std::string_view text) { PrintBox(WithContext(text)); }
+
+void ConsoleUi::ShowNote(std::string_view text) { PrintLine(WithContext(text)); }
 
 void ConsoleUi::SetMessageContext(std::optional<Date> day, std::string_view file) {
   contextDay_ = day;

@@ -83,6 +83,8 @@ class ConsoleUi : public Ui {
   bool StreamWritable() const { return !gone_; }
 
  private:
+  // The text after MessagePrefix of the day and the file it is about.
+  std::string WithContext(std::string_view text) const;
   void PrintBox(std::string_view text);
   void AppendStatus();
   void Flush();

@@ -86,7 +86,7 @@ TEST(ConsoleUiTest, TerminalKeepsTheOrderOfBoxesAndStatusLine) {
             "\n");
 }
 
-// Each box and note names what it is about, as the load said; notes are no boxes.
+// Each box and note names what it is about, as the load said, once; notes are no boxes.
 TEST(ConsoleUiTest, MessagesNameTheirDayAndFile) {
   CountingStream stream;
   ConsoleUi ui = MakeUi(stream, false);
@@ -98,14 +98,18 @@ TEST(ConsoleUiTest, MessagesNameTheirDayAndFile) {
   ui.ShowNote("skipped");
   ui.SetMessageContext(std::nullopt, "/srv/ama/b.ama");
   ui.ShowNote("picked");
+  ui.ShowError("/srv/ama/b.ama: No such file or directory");
+  ui.ShowError("/srv/ama/b.amax: No such file or directory");
   ui.Finish();
   EXPECT_EQ(stream.text,
             "tarvik-cli: no settings\n"
             "tarvik-cli: 2026-01-05: Файлы за 05.01.2026 не найдены!\n"
             "tarvik-cli: 2026-01-05: /srv/ama/a.ama: Ошибка!\nЭлемент: 255\n"
             "tarvik-cli: 2026-01-05: /srv/ama/a.ama: skipped\n"
-            "tarvik-cli: /srv/ama/b.ama: picked\n");
-  EXPECT_EQ(ui.BoxesShown(), 3);
+            "tarvik-cli: /srv/ama/b.ama: picked\n"
+            "tarvik-cli: /srv/ama/b.ama: No such file or directory\n"
+            "tarvik-cli: /srv/ama/b.ama: /srv/ama/b.amax: No such file or directory\n");
+  EXPECT_EQ(ui.BoxesShown(), 5);
 }
 
 // A reader of the messages that has gone (a closed pipe): nothing more is tried, and the run
