@@ -198,7 +198,8 @@ Options:
                       (its content hash, size and output file match); a file cut short
                       by a full disk is taken out of its output again, to be converted
                       whole by the next run
-  --force             with the ledger, convert such files all the same (and record them)
+  --force             with the ledger, convert such files all the same (and record them):
+                      their lines are appended to the output a second time
   --since-last        convert every day after the last day that a run with --since-last
                       converted completely, up to yesterday, each day into its own
                       DDMMYYYY_1.txt (the first time: yesterday; at most 366 days); the

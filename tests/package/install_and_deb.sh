@@ -127,6 +127,10 @@ expect_none() { [ ! -e "$root$1" ] && [ ! -L "$root$1" ] || fail "$1 is there"; 
 # report into /var/log/tarvik/.
 command=$(sed -n 's|^ExecStart=/usr/bin/tarvik-cli ||p' "$root/usr/lib/systemd/system/tarvik-convert.service")
 read -r -a service <<<"$command"
+# The cron example is the same nightly run for a computer without systemd timers.
+cron=$(sed -n 's|^0 2 \* \* \* tarvik umask 027; /usr/bin/tarvik-cli ||p' \
+  "$root/usr/share/doc/tarvik-cli/docs/tarvik-convert.cron")
+[ "$cron" = "$command" ] || fail "the cron example's command line is not the service's: ${cron:-none}"
 cp "$source/samples/ama_20260105_01.ama" "$root/srv/ama/ama_$(date -d yesterday +%Y%m%d)_01.ama"
 run 0 /root -- "${service[@]}"
 expect_file "/var/lib/tarvik/$(date -d yesterday +%d%m%Y)_1.txt"
