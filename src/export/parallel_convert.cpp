@@ -17,6 +17,7 @@
 #include "export/run_state.h"
 #include "export/statistics.h"
 #include "platform/output_lines.h"
+#include "platform/silent_ui.h"
 #include "platform/ui.h"
 
 namespace tarvik {

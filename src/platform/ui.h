@@ -1,5 +1,6 @@
 // Ui: everything the core asks of the screen. The window and the console front end implement
-// it; the workers of a parallel conversion use the silent one below; tests use a recording one.
+// it; the workers of a parallel conversion use a silent one (silent_ui.h); tests use a
+// recording one.
 // Texts handed to it are UTF-8; "\r" separates the lines of a message box.
 #pragma once
 
@@ -69,28 +70,6 @@ class Ui {
 
   // A date in the short date format of the user's regional settings.
   virtual std::string ShortDateText(Date date) = 0;
-};
-
-// A Ui that shows nothing and waits for nobody: the workers of a parallel conversion decode
-// with it (the writer shows a record's box in its turn, and no window is driven from another
-// thread), and tests/support's SilentUi, on which benchmarks and fuzz targets run, adds
-// answers to the dialogs. Its own dialog is cancelled; its date picker and days spinner give
-// an empty date and one day.
-class SilentUi : public Ui {
- public:
-  void ProcessPendingEvents() override {}
-  void ShowMessage(std::string_view) override {}
-  void ShowError(std::string_view) override {}
-  void SetCaption(std::string_view) override {}
-  void SetProgressMin(int64_t) override {}
-  void SetProgressMax(int64_t) override {}
-  void SetProgressPosition(int64_t) override {}
-  void SetBusyCursor(bool) override {}
-  std::optional<std::string> ChooseFile() override { return std::nullopt; }
-  Date StartDate() override { return {}; }
-  int DayCount() override { return 1; }
-  void SetDayCount(int) override {}
-  std::string ShortDateText(Date) override { return {}; }
 };
 
 }  // namespace tarvik

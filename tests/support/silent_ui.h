@@ -1,14 +1,14 @@
-// SilentUi: the core's silent Ui (platform/ui.h), which shows nothing and waits for nobody, as
-// tarvik-cli's does when nobody watches, with the date picker, the days spinner and the
-// open-file dialog answering from its fields and dates written DD.MM.YYYY. Benchmarks and fuzz
-// targets run on it, so that what they measure or check is the conversion, not a front end.
-// Fakes that record or check what is shown derive from it.
+// SilentUi: the core's silent Ui (platform/silent_ui.h), which shows nothing and waits for
+// nobody, as tarvik-cli's does when nobody watches, with the date picker, the days spinner and
+// the open-file dialog answering from its fields and dates written DD.MM.YYYY. Benchmarks and
+// fuzz targets run on it, so that what they measure or check is the conversion, not a front
+// end. Fakes that record or check what is shown derive from it.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "platform/ui.h"
+#include "platform/silent_ui.h"
 
 namespace tarvik::testing {
 
