@@ -24,9 +24,6 @@ constexpr char NibbleChar(uint8_t nibble) {
 // The 0, 1 or 2 characters of byte b: the high nibble's character, then the low nibble's.
 std::string DecodeDigitPair(uint8_t b);
 
-// The bytes that n digits occupy: ceil(n / 2).
-constexpr int DigitBytes(int n) { return (n + 1) / 2; }
-
 // The text of each byte value as DecodeDigitPair gives it, in two characters (the second
 // unused when the text has one or none) and a length, for the decoding loop below; four
 // bytes each, so that a byte's entry is found by one scaled index.
@@ -76,7 +73,7 @@ template <typename In, size_t N>
 }
 
 // Decodes the n digits stored from `offset` into `out`, cut at its capacity. Reads only;
-// the caller consumes DigitBytes(n) bytes whatever the text's length. For an odd n only the
+// the caller consumes layout::DigitBytes(n) bytes whatever the text's length. For an odd n only the
 // first character of the last byte's text is taken.
 template <typename In, size_t N>
 inline void DecodeDigits(const In in, int64_t offset, int n, Text<N>* out) {

@@ -317,7 +317,7 @@ inline int64_t DecodeElementIn(DecodingState& s, const In in, uint8_t id, int64_
       slot.Id = id;
       slot.DigitCount = ReadU8(in, at + kDigitCountAt);
       DecodeDigits(in, at + kDigitsAt, slot.DigitCount, &slot.Digits);
-      length = kDigitsAt + DigitBytes(slot.DigitCount);
+      length = kDigitsAt + layout::DigitBytes(slot.DigitCount);
       break;
     }
     case kNumber101: {
@@ -326,7 +326,7 @@ inline int64_t DecodeElementIn(DecodingState& s, const In in, uint8_t id, int64_
       slot.Flag = ReadU8(in, at + k101FlagAt) & 1;
       slot.DigitCount = ReadU8(in, at + k101DigitCountAt);
       DecodeDigits(in, at + k101DigitsAt, slot.DigitCount, &slot.Digits);
-      length = k101DigitsAt + DigitBytes(slot.DigitCount);
+      length = k101DigitsAt + layout::DigitBytes(slot.DigitCount);
       break;
     }
     case kStartTime:
@@ -356,7 +356,7 @@ inline int64_t DecodeElementIn(DecodingState& s, const In in, uint8_t id, int64_
       slot.Id = id;
       slot.DigitCount = ReadU8(in, at + kDigitCountAt);
       DecodeDigits(in, at + kDigitsAt, slot.DigitCount, &slot.Digits);
-      length = kDigitsAt + DigitBytes(slot.DigitCount);
+      length = kDigitsAt + layout::DigitBytes(slot.DigitCount);
       break;
     }
     case kElement110:
@@ -459,7 +459,7 @@ inline int64_t DecodeElementIn(DecodingState& s, const In in, uint8_t id, int64_
 // The bytes from an element's identifier through the farthest byte its decoder can read: a
 // digit string of 255 digits behind 119's three bytes is the farthest (every other kind
 // reads less).
-constexpr int64_t kMaxElementReach = layout::k119DigitsAt + DigitBytes(255);
+constexpr int64_t kMaxElementReach = layout::k119DigitsAt + layout::DigitBytes(255);
 static_assert(kMaxElementReach >= layout::kServiceValueAt + 4);
 
 }  // namespace

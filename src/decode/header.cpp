@@ -24,7 +24,8 @@ static_assert(sizeof(RecordHeader::Flags11) == 8 && sizeof(RecordHeader::Flags12
 
 // The farthest a head reaches: 16 bytes and the digits of the longest area code (7) and
 // number (31) its lengths byte can give.
-constexpr int64_t kMaxHeadReach = layout::kHeadDigits + DigitBytes(7 + 31);
+constexpr int64_t kMaxHeadReach = layout::HeadBytes(0xFF);
+static_assert(kMaxHeadReach == layout::kHeadDigits + layout::DigitBytes(7 + 31));
 
 template <typename In>
 void DecodeHeadAt(DecodingState& state, const In in, int64_t at) {
@@ -42,11 +43,10 @@ void DecodeHeadAt(DecodingState& state, const In in, int64_t at) {
   h.Flags13[1] = (f13 >> 1) & 1;
   h.Nibble14 = ReadU8(in, at + layout::kHeadNibble14) >> 4;
   const uint8_t lengths = ReadU8(in, at + layout::kHeadDigitLengths);
-  h.AreaCodeLength = lengths >> 5;
-  h.NumberLength = lengths & 0x1F;
-  const int n = h.AreaCodeLength + h.NumberLength;
-  DecodeDigits(in, at + layout::kHeadDigits, n, &h.CallingNumber);
-  state.ReadPos = static_cast<int32_t>(at + layout::kHeadDigits + DigitBytes(n));
+  h.AreaCodeLength = static_cast<uint8_t>(layout::AreaCodeLength(lengths));
+  h.NumberLength = static_cast<uint8_t>(layout::NumberLength(lengths));
+  DecodeDigits(in, at + layout::kHeadDigits, h.AreaCodeLength + h.NumberLength, &h.CallingNumber);
+  state.ReadPos = static_cast<int32_t>(at + layout::HeadBytes(lengths));
 }
 
 }  // namespace

@@ -24,6 +24,19 @@ inline constexpr int kHeadDigits = 16;
 inline constexpr uint8_t kRecordType = 200;  // also the identifier that ends a record's chain
 inline constexpr int kCallingNumberCapacity = 32;
 
+// The bytes that n digits occupy, two to a byte: ceil(n / 2).
+constexpr int DigitBytes(int n) { return (n + 1) / 2; }
+
+// The digit counts of head byte 15 (`lengths`), and the bytes of the head with the calling
+// number's digits behind it (the area code's and the number's together): where the record's
+// element chain begins. The head decoder and the walk that finds where records end both read
+// a head's length so.
+constexpr int AreaCodeLength(uint8_t lengths) { return lengths >> 5; }
+constexpr int NumberLength(uint8_t lengths) { return lengths & 0x1F; }
+constexpr int HeadBytes(uint8_t lengths) {
+  return kHeadDigits + DigitBytes(AreaCodeLength(lengths) + NumberLength(lengths));
+}
+
 // Element identifiers (in ASCII, 100 to 123 are "d" to "z" and "{").
 enum ElementId : uint8_t {
   kCalledNumber = 100,
@@ -175,7 +188,7 @@ static_assert(kDigitCountAt == 1 && k101DigitCountAt == 2 && k118LengthAt == 1 &
 constexpr int ElementLength(uint8_t id, uint8_t byte1, uint8_t byte2) {
   const ElementLengthRule& rule = kElementLengthRules.Rules[id];
   const uint8_t count = rule.DigitCountAt == 1 ? byte1 : rule.DigitCountAt == 2 ? byte2 : 0;
-  const int digits = (count + 1) / 2;
+  const int digits = DigitBytes(count);
   const int byLength = rule.LengthAt == 0 ? 0 : byte1 > 1 ? byte1 : 1;
   return rule.Fixed + digits + byLength;
 }

@@ -1,6 +1,5 @@
 #include "decode/record_walk.h"
 
-#include "decode/digits.h"
 #include "decode/layout.h"
 
 namespace tarvik {
@@ -16,7 +15,7 @@ inline uint8_t At(const uint8_t* data, int64_t size, int64_t pos) {
 
 int64_t WalkRecord(const uint8_t* data, int64_t size, int64_t start) {
   const uint8_t lengths = At(data, size, start + layout::kHeadDigitLengths);
-  int64_t pos = start + layout::kHeadDigits + DigitBytes((lengths >> 5) + (lengths & 0x1F));
+  int64_t pos = start + layout::HeadBytes(lengths);
   // The walk ends at the first byte that is no element identifier; 200, the next head's
   // type byte, is none.
   while (pos + 3 <= size) {

@@ -529,7 +529,9 @@ Chunk* FilesInFlight::Next(uint64_t seq, size_t file, Ui& ui, const bool* stopRe
 bool FilesInFlight::ReleaseLocked(uint64_t seq) {
   Job& job = *job_;
   if (seq <= job.Released) return false;
-  for (uint64_t s = job.Released; s < seq; ++s) SlotOf(pool_.Ring, job, s).Now = Chunk::State::kFree;
+  for (uint64_t s = job.Released; s < seq; ++s) {
+    SlotOf(pool_.Ring, job, s).Now = Chunk::State::kFree;
+  }
   job.Released = seq;
   return WorthWaking(job);
 }
