@@ -156,6 +156,7 @@ RecordLoopResult RecordLoop(RunState& state, Ui& ui, std::unique_ptr<OutputSink>
   OutputWriter OutputFile(std::move(sink), state.Seams.OutputBufferSize);
   const DataBytes in(d);
   RecordLoopResult result;
+  const LineFormat format{state.Settings.Delimiter, state.Settings.NullText};
   // A stop request comes from the window events that the loop lets through: it ends the run
   // between two records, so the output keeps whole lines only.
   while (!state.StopRequested && d.RecordStart + layout::kHeadSize <= d.DataSize) {
@@ -167,7 +168,7 @@ RecordLoopResult RecordLoop(RunState& state, Ui& ui, std::unique_ptr<OutputSink>
       if (unknown && ++stats->UnknownElementCount <= int64_t{kListedUnknownElements})
         stats->UnknownElements.push_back({d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)});
     }
-    if (!WriteExportLine(state, OutputFile, ui)) {
+    if (!WriteExportLine(state, OutputFile, format, ui)) {
       result.LineFailed = true;
       break;
     }

@@ -279,17 +279,4 @@ char* ComposeLineFields(char* p, DecodedRecord& r, char d, std::string_view null
   return p;
 }
 
-bool WriteExportLine(RunState& state, OutputWriter& OutputFile, Ui& ui) {
-  const std::string_view null = state.Settings.NullText;
-  // The line is composed in the output's buffer behind one room check.
-  char* p = OutputFile.Room(MaxLineFieldBytes(null.size()));
-  OutputFile.Commit(ComposeLineFields(p, state.Decoding.CallRecord, state.Settings.Delimiter, null));
-  if (!OutputFile.EndLine().ok()) {
-    ReportWriteFailure(state, OutputFile.LinesLost(), ui);
-    return false;
-  }
-  ++state.Counting.LineCounter;
-  return true;
-}
-
 }  // namespace tarvik

@@ -67,8 +67,7 @@ struct FileWork {
 
 // One job: the files, the cut's place in them, and the ring's chunks in flight.
 struct Job {
-  char Delimiter = ',';
-  std::string NullText;
+  LineFormat Format;  // taken when the job starts, checked again at each file's turn
   bool Observed = false;
   size_t Slots = 0;  // chunks of the ring in use
   std::vector<FileWork> Files;
@@ -212,7 +211,7 @@ void Decode(const Job& job, const FileWork& f, Chunk* chunk, DecodingState& d, U
   d.DataSize = static_cast<int32_t>(f.Size);
   d.ReadPos = static_cast<int32_t>(chunk->Begin);
   d.RecordStart = chunk->Begin;
-  const size_t need = chunk->Records * MaxLineBytes(job.NullText.size());
+  const size_t need = chunk->Records * MaxLineBytes(job.Format.NullText.size());
   if (chunk->Capacity < need) {
     chunk->Text.reset(new char[need]);
     chunk->Capacity = need;
@@ -229,7 +228,7 @@ void Decode(const Job& job, const FileWork& f, Chunk* chunk, DecodingState& d, U
       chunk->Unknowns.push_back({r, {d.RecordStart, d.ReadPos, ReadU8(in, d.ReadPos)}});
     }
     if (job.Observed && ChecksumMismatch(d.CallRecord)) chunk->Mismatches.push_back(r);
-    p = ComposeLineFields(p, d.CallRecord, job.Delimiter, job.NullText);
+    p = ComposeLineFields(p, d.CallRecord, job.Format.Delimiter, job.Format.NullText);
     *p++ = '\r';
     *p++ = '\n';
     chunk->LineEnds.push_back(static_cast<uint32_t>(p - text));
@@ -386,13 +385,12 @@ ConversionWorkers& WorkersOf(RunState& state) {
 FilesInFlight::FilesInFlight(RunState& state, std::vector<Source> sources)
     : pool_(*WorkersOf(state).pool_), job_(std::make_unique<Job>()) {
   Job& job = *job_;
-  job.Delimiter = state.Settings.Delimiter;
-  job.NullText = state.Settings.NullText;
+  job.Format = {state.Settings.Delimiter, state.Settings.NullText};
   job.Observed = state.Seams.Observer != nullptr;
   // The chunks in flight, each sized for its records' longest possible lines, share
   // kChunkMemory: about three for each worker, so that none waits while the writer holds
   // some, and fewer when a long NullText makes the lines long.
-  const size_t maxLine = MaxLineBytes(job.NullText.size());
+  const size_t maxLine = MaxLineBytes(job.Format.NullText.size());
   const int threads = static_cast<int>(pool_.Threads.size());
   job.Slots = std::clamp<size_t>(3 * static_cast<size_t>(threads) + 4, 8, 64);
   job.Slots = std::min(job.Slots, kChunkMemory / maxLine);
@@ -436,8 +434,8 @@ FilesInFlight::~FilesInFlight() {
 }
 
 bool FilesInFlight::ComposesAs(const RunState& state) const {
-  return job_->Delimiter == state.Settings.Delimiter &&
-         job_->NullText == state.Settings.NullText &&
+  return job_->Format.Delimiter == state.Settings.Delimiter &&
+         job_->Format.NullText == state.Settings.NullText &&
          job_->Observed == (state.Seams.Observer != nullptr);
 }
 

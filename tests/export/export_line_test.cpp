@@ -31,7 +31,7 @@ class ExportLineTest : public ::testing::Test {
     std::unique_ptr<OutputSink> sink;
     EXPECT_TRUE(files.OpenForAppend("out.txt", &sink).ok());
     OutputWriter out(std::move(sink));
-    ok = WriteExportLine(state, out, ui);
+    ok = WriteExportLine(state, out, {state.Settings.Delimiter, state.Settings.NullText}, ui);
     EXPECT_TRUE(out.Close().ok());
     std::string text = files.Files["out.txt"];
     files.Files.clear();
@@ -272,7 +272,10 @@ TEST_F(ExportLineTest, CountsEveryLine) {
   ASSERT_TRUE(files.OpenForAppend("out.txt", &sink).ok());
   OutputWriter out(std::move(sink));
   state.Counting.LineCounter = 41;
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(WriteExportLine(state, out, ui));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(WriteExportLine(state, out, {state.Settings.Delimiter, state.Settings.NullText},
+                                ui));
+  }
   EXPECT_TRUE(out.Close().ok());
   EXPECT_EQ(state.Counting.LineCounter, 44);
   const std::string& text = files.Files["out.txt"];

@@ -202,6 +202,36 @@ TEST(ParallelConvertTest, StopEndsTheRunAfterTheLinesWritten) {
   }
 }
 
+// A delimiter and NULL text saved from the window while a file is converted hold from the
+// next file on, on one thread and on several alike: a run composes every line with the
+// settings it started with.
+TEST(ParallelConvertTest, SettingsSavedDuringARunHoldFromTheNextFile) {
+  class SavingUi : public testing::RecordingUi {
+   public:
+    void ProcessPendingEvents() override {
+      testing::RecordingUi::ProcessPendingEvents();
+      state->Settings.Delimiter = '|';
+      state->Settings.NullText = "saved";
+    }
+    RunState* state = nullptr;
+  };
+  const std::string records = testing::HeadOnlyRecords(5);
+  const std::vector<uint8_t> bytes(records.begin(), records.end());
+  testing::RecordingUi quiet;
+  const std::string expected = testing::ConvertBytes(bytes, ';', "N", quiet).Output;
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    SavingUi ui;
+    const testing::Converted run = testing::ConvertBytes(bytes, ';', "N", ui, [&](RunState& s) {
+      ui.state = &s;
+      s.Threads.Jobs = jobs;
+      s.Threads.ChunkRecords = 1;
+    });
+    EXPECT_GT(ui.PendingEventCalls, 1);  // the settings were saved during the run
+    EXPECT_EQ(run.Output, expected);
+  }
+}
+
 // A day's files for the batch load: sound and damaged ones of every mix, one that raises a box
 // after every head, an empty one, one shorter than a head, and a folder that the day's mask
 // matches (it cannot be read). Each file is smaller than 16 KiB, so that chunks of one record
