@@ -164,8 +164,8 @@ changed=$(find "$root/usr" -newer "$work/marker")
 
 # Purge, as dpkg runs it once it has removed the conffile: what the nightly conversion left
 # of its own goes (the reports, the ledger, the days done, error.txt, the link of a timer
-# enabled by hand, /etc/tarvik), the billing data it converted stays, and with it the state
-# folder. Both layouts of that folder: a folder of its own (cron's user `tarvik`), and with
+# enabled by hand and the stamp of its last start, /etc/tarvik), the billing data it
+# converted stays, and with it the state folder. Both layouts of that folder: a folder of its own (cron's user `tarvik`), and with
 # DynamicUser a link into /var/lib/private (the same for the logs).
 dpkg-deb -e "$cli" "$work/control"
 mkdir -p "$root/bin" "$root/dev"
@@ -175,11 +175,14 @@ purge() {
   mkdir -p "$root/etc/systemd/system/timers.target.wants"
   ln -sfn /usr/lib/systemd/system/tarvik-convert.timer \
     "$root/etc/systemd/system/timers.target.wants/tarvik-convert.timer"
+  mkdir -p "$root/var/lib/systemd/timers"
+  : >"$root/var/lib/systemd/timers/stamp-tarvik-convert.timer"
   echo "files for 07.01.2026 are not found" >"$root/var/lib/tarvik/error.txt"
   env -i PATH=/usr/bin:/bin /usr/sbin/chroot "$root" /bin/sh -s purge <"$work/control/postrm" ||
     fail "postrm purge failed"
   for f in /var/log/tarvik /var/lib/tarvik/tarvik-ledger.tsv /var/lib/tarvik/tarvik-since-last.tsv \
-    /var/lib/tarvik/error.txt /etc/tarvik /etc/systemd/system/timers.target.wants/tarvik-convert.timer; do
+    /var/lib/tarvik/error.txt /etc/tarvik /etc/systemd/system/timers.target.wants/tarvik-convert.timer \
+    /var/lib/systemd/timers/stamp-tarvik-convert.timer; do
     expect_none "$f"
   done
 }
