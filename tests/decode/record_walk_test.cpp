@@ -15,6 +15,7 @@
 #include "decode/layout.h"
 #include "decode/record_walk.h"
 #include "support/ama_buffer.h"
+#include "support/ama_records.h"
 #include "support/recording_ui.h"
 
 namespace tarvik {
@@ -55,12 +56,12 @@ std::vector<int64_t> WalkStarts(const std::vector<uint8_t>& bytes) {
   return starts;
 }
 
+// A record head with `digitLengths` in its byte 15 and the calling number's digit bytes behind
+// it (two digits to a byte, the area code's and the number's together).
 std::vector<uint8_t> Head(uint8_t digitLengths = 0) {
-  const uint8_t head[16] = {0xC8, 0, 0x10, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, digitLengths};
-  const size_t digitBytes = static_cast<size_t>((digitLengths >> 5) + (digitLengths & 0x1F) + 1) / 2;
-  std::vector<uint8_t> bytes(16 + digitBytes, 0x12);
-  std::copy(head, head + 16, bytes.begin());
-  return bytes;
+  const int digits = (digitLengths >> 5) + (digitLengths & 0x1F);
+  return testing::RecordBytes({.CallId = 2, .DigitLengths = digitLengths},
+                              std::vector<uint8_t>(static_cast<size_t>(digits + 1) / 2, 0x12));
 }
 
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -80,7 +81,9 @@ TEST(RecordWalkTest, SameStartsAsTheDecodersOnTrickyFiles) {
       {"a head only", Head()},
       {"fifteen bytes: no head", std::vector<uint8_t>(15, 0xC8)},
       {"the longest calling number (38 digits)", Join({Head(0xFF), Head()})},
-      {"a head whose digits run past the end", Join({Head(), {0xC8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}})},
+      {"a head whose digits run past the end",
+       Join({Head(), testing::RecordBytes({.Length = 0, .Index = 0, .CallId = 0,
+                                           .DigitLengths = 0xFF})})},
       {"digit strings of every kind, odd and even counts",
        Join({Head(0x23), {100, 5, 0x12, 0x34, 0x5F}, {101, 1, 4, 0x12, 0x34}, {109, 0},
              {119, 6, 3, 0x12, 0x3F, 0}, Head()})},

@@ -163,8 +163,7 @@ class StoppingUi : public testing::RecordingUi {
 TEST(ParallelConvertTest, StopEndsTheRunAfterTheLinesWritten) {
   std::vector<uint8_t> bytes;
   for (uint8_t i = 1; i <= 6; ++i) {
-    const uint8_t head[16] = {0xC8, 0, 0x10, 0, 0, 0, i, 0, 0, 0, 10, 0, 0, 0, 0, 0};
-    bytes.insert(bytes.end(), head, head + 16);
+    testing::AppendRecord(bytes, {.Index = i, .CallId = 10});
     if (i == 3 || i == 5) bytes.push_back(99);  // no identifier: a box, and the next head here
   }
   struct Case {
@@ -255,14 +254,6 @@ std::vector<std::pair<std::string, std::string>> DayFiles() {
   files.emplace_back("b20060305_short.ama", std::string(10, '\xC8'));
   files.emplace_back("c20060305.ama", "");  // made a folder
   return files;
-}
-
-// The lines of a text ended by LF (the ledger's).
-std::vector<std::string> LfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
-    lines.push_back(text.substr(from, end - from));
-  return lines;
 }
 
 // How a batch load of one day is run: the threads, and what happens during it.
@@ -405,7 +396,7 @@ class DayInFlightTest : public ::testing::Test {
                      std::to_string(result.LineFailed);
     outcome.Report = report.Lines;
     // The time a file was recorded (the fourth field) differs from run to run.
-    for (const std::string& line : LfLines(dir.Read("out/tarvik-ledger.tsv"))) {
+    for (const std::string& line : testing::LfLines(dir.Read("out/tarvik-ledger.tsv"))) {
       std::vector<std::string> fields;
       size_t from = 0;
       for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
@@ -507,7 +498,7 @@ TEST_F(DayInFlightTest, Ledger) {
   // Half of the files recorded before, the others not.
   std::string half;
   bool keep = true;
-  for (const std::string& line : LfLines(dir.Read("out/tarvik-ledger.tsv"))) {
+  for (const std::string& line : testing::LfLines(dir.Read("out/tarvik-ledger.tsv"))) {
     if (keep) half += line + "\n";
     keep = !keep;
   }
