@@ -46,14 +46,15 @@ class PosixSink : public OutputSink {
     return WriteToDescriptor(fd_, path_, data, size, written);
   }
 
-  // Up to kGather pieces in one writev, the rest of a piece that a call took in part first
-  // in the next.
+  // Up to kGather pieces in one writev, through the one write loop: what a call leaves of the
+  // pieces is offered in the next, the rest of a piece that it took in part first.
   Status WriteGather(std::span<const std::string_view> pieces, size_t* written) override {
     constexpr size_t kGather = 64;
-    *written = 0;
-    size_t next = 0;   // the first piece not wholly taken
+    size_t total = 0;
+    for (std::string_view piece : pieces) total += piece.size();
+    size_t next = 0;    // the first piece not wholly taken
     size_t inside = 0;  // bytes of it already taken
-    while (next < pieces.size()) {
+    auto writeSome = [&](size_t, size_t, size_t* taken) {
       iovec parts[kGather];
       int count = 0;
       for (size_t k = next; k < pieces.size() && count < static_cast<int>(kGather); ++k) {
@@ -63,23 +64,23 @@ class PosixSink : public OutputSink {
         parts[count].iov_len = pieces[k].size() - skip;
         ++count;
       }
-      if (count == 0) break;
       ssize_t n;
       do {
         n = ::writev(fd_, parts, count);
       } while (n < 0 && errno == EINTR);
       if (n < 0) return Status::FromErrno(path_, errno);
-      if (n == 0) return Status::FromErrno(path_, ENOSPC);
-      *written += static_cast<size_t>(n);
-      size_t taken = static_cast<size_t>(n);
-      while (next < pieces.size() && taken >= pieces[next].size() - inside) {
-        taken -= pieces[next].size() - inside;
+      *taken = static_cast<size_t>(n);
+      size_t left = *taken;
+      while (next < pieces.size() && left >= pieces[next].size() - inside) {
+        left -= pieces[next].size() - inside;
         inside = 0;
         ++next;
       }
-      inside += taken;
-    }
-    return Status::Ok();
+      inside += left;
+      return Status::Ok();
+    };
+    return WriteUntilTaken(total, written, writeSome,
+                           [this] { return Status::FromErrno(path_, ENOSPC); });
   }
 
   Status Truncate(int64_t size) override {
