@@ -72,9 +72,9 @@ template <typename In, size_t N>
   }
 }
 
-// Decodes the n digits stored from `offset` into `out`, cut at its capacity. Reads only;
-// the caller consumes layout::DigitBytes(n) bytes whatever the text's length. For an odd n only the
-// first character of the last byte's text is taken.
+// Decodes the n digits stored from `offset` into `out`, cut at its capacity. Reads only; the
+// caller consumes layout::DigitBytes(n) bytes whatever the text's length. For an odd n only
+// the first character of the last byte's text is taken.
 template <typename In, size_t N>
 inline void DecodeDigits(const In in, int64_t offset, int n, Text<N>* out) {
   if (n > static_cast<int>(N)) [[unlikely]] {

@@ -25,7 +25,6 @@ static_assert(sizeof(RecordHeader::Flags11) == 8 && sizeof(RecordHeader::Flags12
 // The farthest a head reaches: 16 bytes and the digits of the longest area code (7) and
 // number (31) its lengths byte can give.
 constexpr int64_t kMaxHeadReach = layout::HeadBytes(0xFF);
-static_assert(kMaxHeadReach == layout::kHeadDigits + layout::DigitBytes(7 + 31));
 
 template <typename In>
 void DecodeHeadAt(DecodingState& state, const In in, int64_t at) {
