@@ -207,7 +207,8 @@ Options:
                       it, so that a day taken again is finished without repeating its files.
                       Not with --date, --days, --file or -f
   --summary           print one line at the end: days, files, records, lines written, files
-                      skipped, unknown identifiers, checksum mismatches, output files
+                      skipped, unknown identifiers, checksum mismatches, output files, and
+                      whether a day without files was written to error.txt
   --help, -h, -?, /?  show this text and end
   --version           show the version and end
 

@@ -68,13 +68,14 @@ class Summary : public tarvik::ConversionObserver {
     }
     if (next_) next_->ConversionDone(run);
   }
-  std::string Line(int days) const {
+  std::string Line(int days, bool errorFileWritten) const {
     auto n = [](int64_t value, const char* what) { return std::to_string(value) + " " + what; };
     return "tarvik-cli: summary: " + n(days, "days") + ", " + n(files_, "files") + ", " +
            n(records_, "records") + ", " + n(lines_, "lines written") + ", " +
            n(skipped_, "files skipped") + ", " + n(unknown_, "unknown identifiers") + ", " +
            n(mismatches_, "checksum mismatches") + ", " +
-           n(static_cast<int64_t>(outputs_.size()), "output files");
+           n(static_cast<int64_t>(outputs_.size()), "output files") +
+           (errorFileWritten ? "; a day without files written to error.txt" : "");
   }
 
  private:
@@ -104,6 +105,29 @@ tarvik::Status EndTornLastLine(const std::string& path, tarvik::OutputSink& sink
   if (!torn) return tarvik::Status::Ok();
   size_t written = 0;
   return sink.Write("\n", 1, &written);
+}
+
+// The AMA folder and the destination are path prefixes ("/srv/ama/"): without their final
+// "/", "/srv/ama" looks for /srv/ama*.ama in /srv and "-d /srv/out" writes /srv/out05012026_1.txt.
+// That stands, as it is what they mean, but a prefix that names a folder is nearly always a
+// slip, and the morning after it is too late to see it.
+void NoteFolderPrefixes(const tarvik::SettingsInForce& settings, tarvik::cli::ConsoleUi& ui) {
+  const std::pair<const char*, const std::string*> folders[] = {
+      {"the AMA folder", &settings.AmaDir}, {"the destination folder", &settings.DestDir}};
+  for (const auto& [what, folder] : folders) {
+    if (folder->empty() || tarvik::IsPathSeparator(folder->back()) || !tarvik::IsFolder(*folder)) {
+      continue;
+    }
+#ifdef _WIN32
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    ui.PrintLine("tarvik-cli: " + std::string(what) + " \"" + *folder +
+                 "\" names a folder but does not end with \"" + separator +
+                 "\": the names of the files begin with it, in the folder that holds it (end it "
+                 "with \"" + separator + "\" for the folder itself)");
+  }
 }
 
 // The status line is drawn on a terminal only, and not on one that knows no control
@@ -168,6 +192,7 @@ int Run(int argc, char** argv) {
   }
   tarvik::ClearSwitches(state);
   tarvik::ParseCommandLine(options.Switches, state);
+  NoteFolderPrefixes(state.Settings, ui);
   state.Switches.LockWaitSeconds = options.WaitSeconds;
   state.Switches.OnceMode = options.Once || options.Force;
   state.Switches.ForceMode = options.Force;
@@ -175,7 +200,7 @@ int Run(int argc, char** argv) {
   tarvik::LoadResult result = options.File        ? tarvik::AmaLoadOne(state, ui)
                               : options.SinceLast ? tarvik::CatchUpRun(state, ui, state.Seams.Today(), &days)
                                                   : tarvik::StartupRun(state, ui).Load;
-  if (summary) ui.PrintLine(summary->Line(days));
+  if (summary) ui.PrintLine(summary->Line(days, result.ErrorFileWritten));
   ui.Finish();
   if (report) {
     state.Seams.Observer = nullptr;

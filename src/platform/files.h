@@ -142,6 +142,9 @@ Status ReplaceWith(const std::string& target, const std::string& replacement);
 // Whether `path` names an existing file or folder.
 bool PathExists(const std::string& path);
 
+// Whether `path` names an existing folder (or a link to one).
+bool IsFolder(const std::string& path);
+
 // Creates `folder` (a path, with or without its final separator) and its missing parents.
 Status CreateFolders(const std::string& folder);
 

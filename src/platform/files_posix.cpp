@@ -142,6 +142,11 @@ bool PathExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 Status CanWriteFile(const std::string& path) {
   if (::access(path.c_str(), W_OK) != 0) return Status::FromErrno(path, errno);
   return Status::Ok();

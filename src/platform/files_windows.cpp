@@ -180,6 +180,11 @@ bool PathExists(const std::string& path) {
   return ::GetFileAttributesW(Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(Utf8ToWide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 Status CanWriteFile(const std::string& path) {
   // Opened for writing and closed again at once, changing nothing: the file's ACL, its
   // read-only attribute and another program holding it open without sharing all refuse.

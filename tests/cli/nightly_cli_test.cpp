@@ -29,6 +29,12 @@ using testing::LfLines;
 using testing::LineIndexes;
 using Lines = std::vector<std::string>;
 
+#ifdef _WIN32
+const std::string kSeparatorText = "\\";
+#else
+const std::string kSeparatorText = "/";
+#endif
+
 class NightlyCliTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -346,18 +352,56 @@ TEST_F(NightlyCliTest, SummaryLine) {
   testing::ProgramRun first =
       Run({"--date", "2006-03-05", "--days", "3", "--once", "--summary", "-e"});
   EXPECT_EQ(first.exitCode, 3);
+  // The third day has no files: error.txt, which -e writes instead of a message.
   const std::string expected =
       "tarvik-cli: summary: 3 days, 2 files, 4 records, 4 lines written, 0 files skipped, "
-      "1 unknown identifiers, 0 checksum mismatches, 1 output files\n";
+      "1 unknown identifiers, 0 checksum mismatches, 1 output files; a day without files "
+      "written to error.txt\n";
   ASSERT_GE(first.err.size(), expected.size());
   EXPECT_EQ(first.err.substr(first.err.size() - expected.size()), expected) << first.err;
   testing::ProgramRun second =
       Run({"--date", "2006-03-05", "--days", "3", "--once", "--summary", "-e"});
   EXPECT_NE(second.err.find("tarvik-cli: summary: 3 days, 0 files, 0 records, 0 lines written, "
                             "2 files skipped, 0 unknown identifiers, 0 checksum mismatches, "
-                            "0 output files\n"),
+                            "0 output files; a day without files written to error.txt\n"),
             std::string::npos)
       << second.err;
+  Ama("a20060307.ama", HeadOnlyRecords(1, 5));
+  testing::ProgramRun third = Run({"--date", "2006-03-07", "--summary", "-e"});
+  EXPECT_EQ(third.exitCode, 0) << third.err;
+  EXPECT_TRUE(third.err.ends_with(" 1 output files\n")) << third.err;
+}
+
+// A folder without its final separator is a prefix of the files' names: "-d OUT" writes
+// OUTDDMMYYYY_1.txt beside OUT. That stands, but tarvik-cli says so when the prefix names a
+// folder, and only then.
+TEST_F(NightlyCliTest, FolderWithoutItsSeparatorIsNoted) {
+  Ama("a20060305.ama", HeadOnlyRecords(1));
+  const std::string out = dir.Prefix() + "out";
+  testing::ProgramRun prefix = Run({"--date", "2006-03-05", "-d", out});
+  EXPECT_EQ(prefix.exitCode, 0) << prefix.err;
+  EXPECT_EQ(prefix.err, "tarvik-cli: the destination folder \"" + out +
+                            "\" names a folder but does not end with \"" + kSeparatorText +
+                            "\": the names of the files begin with it, in the folder that holds "
+                            "it (end it with \"" + kSeparatorText + "\" for the folder itself)\n");
+  EXPECT_EQ(LfLines(dir.Read("out05032006_1.txt")).size(), 1u);
+
+  const std::string ama = dir.Prefix() + "ama";
+  testing::ProgramRun source = Run({"--date", "2006-03-05", "-s", ama});
+  EXPECT_EQ(source.exitCode, 3);
+  // (the folder lower-cased where names ignore letter case, as -s gives it)
+  EXPECT_EQ(source.err.rfind("tarvik-cli: the AMA folder \"", 0), 0u) << source.err;
+  EXPECT_NE(source.err.find("ama\" names a folder but does not end with"), std::string::npos)
+      << source.err;
+
+  // A folder given whole, and a prefix that names no folder, are taken as they are, unnoted.
+  for (const std::string& folder : {out + kSeparatorText, dir.Prefix() + "out/day-"}) {
+    SCOPED_TRACE(folder);
+    testing::ProgramRun run = Run({"--date", "2006-03-05", "-d", folder});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(LfLines(dir.Read("out/day-05032006_1.txt")).size(), 1u);
 }
 
 #ifndef _WIN32
