@@ -29,6 +29,14 @@ using testing::LfLines;
 using testing::LineIndexes;
 using Lines = std::vector<std::string>;
 
+// A folder given with "-s" or "-d" is lower-cased where names ignore letter case.
+std::string AsSwitchGivesIt(std::string folder) {
+  if (kPathsIgnoreCase)
+    for (char& c : folder)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folder;
+}
+
 #ifdef _WIN32
 const std::string kSeparatorText = "\\";
 #else
@@ -323,11 +331,7 @@ TEST_F(NightlyCliTest, MessagesNameTheDayAndTheFile) {
   // An AMA folder that is not there is named as such before the day without files.
   testing::ProgramRun gone = Run({"--date", "2006-03-05", "-s", dir.Prefix() + "gone/"});
   EXPECT_EQ(gone.exitCode, 3);
-  // (A folder given with "-s" is lower-cased where names ignore letter case.)
-  std::string goneFolder = dir.Prefix() + "gone/";
-  if (kPathsIgnoreCase)
-    for (char& c : goneFolder)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string goneFolder = AsSwitchGivesIt(dir.Prefix() + "gone/");
   EXPECT_EQ(gone.err.rfind("tarvik-cli: 2006-03-05: " + goneFolder + ": ", 0), 0u) << gone.err;
   EXPECT_NE(gone.err.find("\ntarvik-cli: 2006-03-05: Файлы за "), std::string::npos) << gone.err;
 
@@ -380,7 +384,7 @@ TEST_F(NightlyCliTest, FolderWithoutItsSeparatorIsNoted) {
   const std::string out = dir.Prefix() + "out";
   testing::ProgramRun prefix = Run({"--date", "2006-03-05", "-d", out});
   EXPECT_EQ(prefix.exitCode, 0) << prefix.err;
-  EXPECT_EQ(prefix.err, "tarvik-cli: the destination folder \"" + out +
+  EXPECT_EQ(prefix.err, "tarvik-cli: the destination folder \"" + AsSwitchGivesIt(out) +
                             "\" names a folder but does not end with \"" + kSeparatorText +
                             "\": the names of the files begin with it, in the folder that holds "
                             "it (end it with \"" + kSeparatorText + "\" for the folder itself)\n");
@@ -389,7 +393,6 @@ TEST_F(NightlyCliTest, FolderWithoutItsSeparatorIsNoted) {
   const std::string ama = dir.Prefix() + "ama";
   testing::ProgramRun source = Run({"--date", "2006-03-05", "-s", ama});
   EXPECT_EQ(source.exitCode, 3);
-  // (the folder lower-cased where names ignore letter case, as -s gives it)
   EXPECT_EQ(source.err.rfind("tarvik-cli: the AMA folder \"", 0), 0u) << source.err;
   EXPECT_NE(source.err.find("ama\" names a folder but does not end with"), std::string::npos)
       << source.err;
