@@ -11,6 +11,7 @@
 #include "platform/calendar.h"
 #include "platform/short_date.h"
 #include "platform/files.h"
+#include "cli_fixture.h"
 #include "support/ama_records.h"
 #include "support/output_text.h"
 #include "support/run_program.h"
@@ -35,28 +36,10 @@ std::string AsUsed(std::string folder) {
   return folder;
 }
 
-class CliTest : public ::testing::Test {
+// The programs run in the C locale.
+class CliTest : public testing::CliFixture {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir.path() / "ama");
-    std::filesystem::create_directory(dir.path() / "out");
-    // Settings that point at the test's folders.
-    dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=" + dir.Prefix() +
-                                "out/\r\nc=,\r\nd=\r\n");
-  }
-  // How the tests run a program: in the test's folder, in the C locale.
-  testing::ProgramOptions Here() const { return {.Cwd = dir.path(), .CLocale = true}; }
-  ProgramRun Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
-    return RunProgram(TARVIK_CLI_PATH, args, Here());
-  }
-  void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
-  std::string Out(const std::string& name) { return dir.Read("out/" + name); }
-  static std::string DayText(Date d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", d.Year, d.Month, d.Day);
-    return text;
-  }
+  CliTest() : CliFixture(/*cLocale=*/true) {}
   // The date as the program shows it: DD.MM.YYYY in the C locale the tests give it; on
   // Windows the user's regional short format, which no environment variable overrides.
   static std::string Short(Date d) {
@@ -69,7 +52,6 @@ class CliTest : public ::testing::Test {
 #endif
   }
 
-  testing::TempDir dir;
   const Date today = LocalToday();
   const Date yesterday = AddDays(LocalToday(), -1);
 };

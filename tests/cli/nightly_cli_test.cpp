@@ -20,6 +20,7 @@
 #include "support/output_text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "cli_fixture.h"
 
 namespace tarvik {
 namespace {
@@ -43,28 +44,7 @@ const std::string kSeparatorText = "\\";
 const std::string kSeparatorText = "/";
 #endif
 
-class NightlyCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir.path() / "ama");
-    std::filesystem::create_directory(dir.path() / "out");
-    dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=" + dir.Prefix() +
-                                "out/\r\nc=,\r\nd=\r\n");
-  }
-  testing::ProgramRun Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
-    return testing::RunProgram(TARVIK_CLI_PATH, args, {.Cwd = dir.path()});
-  }
-  void Ama(const std::string& name, const std::string& bytes) { dir.Write("ama/" + name, bytes); }
-  std::string Out(const std::string& name) { return dir.Read("out/" + name); }
-  static std::string DayText(Date d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02d%02d", d.Year, d.Month, d.Day);
-    return text;
-  }
-
-  testing::TempDir dir;
-};
+using NightlyCliTest = testing::CliFixture;
 
 // A run that found its output held by another run waited silently and for ever. It says so
 // at once, terminal or not, and gives up after --wait seconds as if the output could not be

@@ -11,6 +11,7 @@
 #include "support/output_text.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "cli_fixture.h"
 
 namespace tarvik {
 namespace {
@@ -54,20 +55,7 @@ DamagedFile MakeDamagedFile() {
   return file;
 }
 
-class ReportCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir.path() / "out");
-    dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=" + dir.Prefix() +
-                                "out/\r\nc=,\r\nd=\r\n");
-  }
-  testing::ProgramRun Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
-    return testing::RunProgram(TARVIK_CLI_PATH, args, {.Cwd = dir.path()});
-  }
-
-  testing::TempDir dir;
-};
+using ReportCliTest = testing::CliFixture;
 
 // Each figure must be the run's own: a miscount of lines, a checksum counted per element,
 // a tail or an identifier lost would each change the line.

@@ -18,6 +18,7 @@
 #include "support/ama_records.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "cli_fixture.h"
 
 namespace tarvik {
 namespace {
@@ -39,24 +40,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return n;
 }
 
-class StreamsCliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir.path() / "out");
-    dir.Write("Sorvel.ini", "a=" + dir.Prefix() + "ama/\r\nb=" + dir.Prefix() +
-                                "out/\r\nc=,\r\nd=\r\n");
-  }
-  std::vector<std::string> Args(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--settings", dir.Prefix() + "Sorvel.ini"});
-    return args;
-  }
-  testing::ProgramRun Run(std::vector<std::string> args) {
-    return testing::RunProgram(TARVIK_CLI_PATH, Args(std::move(args)), {.Cwd = dir.path()});
-  }
-  std::string Out(const std::string& name) { return dir.Read("out/" + name); }
-
-  testing::TempDir dir;
-};
+using StreamsCliTest = testing::CliFixture;
 
 // `tarvik-cli ... 2>&1 | head -n 1`: the reader ends after one line. The program used to die
 // of SIGPIPE at its next box, leaving its output empty. Now a lost message stream costs
