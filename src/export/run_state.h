@@ -25,6 +25,7 @@ namespace tarvik {
 class ConversionObserver;
 class ConversionWorkers;
 class FilesInFlight;
+class LedgerView;
 class OutputOpener;
 
 // Counting and naming. LineCounter is 1 at the start of a load and one more per line that is
@@ -129,6 +130,10 @@ struct RunState {
   // file or day and shows no more boxes. Read once per record (per chunk on several threads)
   // and between files; each load clears it when it starts.
   bool StopRequested = false;
+  // What the load has read of the ledger (--once), kept from one file to the next so that
+  // each look reads only what was appended since (load/ledger.h); dropped when the next load
+  // starts.
+  std::shared_ptr<LedgerView> Ledger;
 };
 
 }  // namespace tarvik

@@ -94,25 +94,137 @@ std::string LedgerLine(const LedgerEntry& entry) {
          entry.Time + '\t' + FieldText(entry.File) + '\n';
 }
 
+namespace {
+
+// What a look-up in a ledger seeks: a line whose hash, size and output field are these.
+struct LedgerKey {
+  LedgerKey(std::string_view hash, int64_t size, std::string_view output)
+      : Hash(hash), SizeText(std::to_string(size)), Size(size), Output(output),
+        OutputField(FieldText(output)) {}
+  std::string_view Hash;
+  std::string SizeText;
+  int64_t Size;
+  std::string_view Output;
+  std::string OutputField;
+};
+
+// The entry of the line of `text` that begins at `at`, when it is whole and shows `key`.
+std::optional<LedgerEntry> EntryAt(std::string_view text, size_t at, const LedgerKey& key) {
+  const size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) return std::nullopt;  // a line cut off: not written whole
+  std::string_view line = text.substr(at, end - at);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::vector<std::string_view> f = Fields(line);
+  if (f.size() < 5 || f[0] != key.Hash || f[1] != key.SizeText ||
+      !SameOutput(f[2], key.OutputField))
+    return std::nullopt;
+  return LedgerEntry{std::string(f[0]), key.Size, std::string(key.Output), std::string(f[3]),
+                     std::string(f[4])};
+}
+
+// The first field of the line that begins at `at` and ends at `end`.
+std::string_view FirstField(std::string_view text, size_t at, size_t end) {
+  std::string_view line = text.substr(at, end - at);
+  return line.substr(0, line.find('\t'));
+}
+
+// Sets the position of `in` to `offset` bytes from the start.
+bool SeekTo(std::FILE* in, int64_t offset) {
+#ifdef _WIN32
+  return ::_fseeki64(in, offset, SEEK_SET) == 0;
+#else
+  return ::fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+// The bytes kept from the end of what a look read, compared at the next look to see that the
+// file is still the one read then.
+constexpr size_t kSeenTail = 64;
+
+}  // namespace
+
 std::optional<LedgerEntry> FindLedgerEntry(std::string_view text, std::string_view hash,
                                            int64_t size, std::string_view output) {
-  const std::string sizeText = std::to_string(size);
-  const std::string outputField = FieldText(output);
+  const LedgerKey key(hash, size, output);
   // Only lines that begin with the hash can be the one: found by a search for it, not by
   // splitting every line of a ledger that grows by a line a file.
   for (size_t at = text.find(hash); at != std::string_view::npos; at = text.find(hash, at + 1)) {
     if (at > 0 && text[at - 1] != '\n') continue;
-    const size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) break;  // a line cut off: not written whole
-    std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::vector<std::string_view> f = Fields(line);
-    if (f.size() < 5 || f[0] != hash || f[1] != sizeText || !SameOutput(f[2], outputField))
-      continue;
-    return LedgerEntry{std::string(f[0]), size, std::string(output), std::string(f[3]),
-                       std::string(f[4])};
+    if (std::optional<LedgerEntry> entry = EntryAt(text, at, key)) return entry;
   }
   return std::nullopt;
+}
+
+std::optional<LedgerEntry> LedgerView::Find(std::string_view hash, int64_t size,
+                                            std::string_view output) const {
+  const LedgerKey key(hash, size, output);
+  // The first line that shows the file: the candidates in the order of the lines.
+  std::optional<LedgerEntry> first;
+  size_t firstAt = SIZE_MAX;
+  const auto [begin, end] = lines_.equal_range(std::hash<std::string_view>{}(hash));
+  for (auto it = begin; it != end; ++it) {
+    if (it->second >= firstAt) continue;
+    if (std::optional<LedgerEntry> entry = EntryAt(text_, it->second, key)) {
+      first = std::move(entry);
+      firstAt = it->second;
+    }
+  }
+  return first;
+}
+
+Status LedgerView::Look() {
+  std::FILE* in = OpenFile(path_, "rb");
+  if (!in) return Status::FromErrno(path_, errno);
+  // The read begins a little before the end of the text seen; when those bytes are not the
+  // same any more (or the file ends before them), the file was cut or replaced by hand, and
+  // it is read whole.
+  const size_t tail = std::min(kSeenTail, text_.size());
+  size_t from = text_.size() - tail;
+  std::string read;
+  bool failed = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    read.clear();
+    if (!SeekTo(in, static_cast<int64_t>(from))) {
+      failed = true;
+      break;
+    }
+    char chunk[64 << 10];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) read.append(chunk, n);
+    bytesRead_ += static_cast<int64_t>(read.size());
+    failed = std::ferror(in) != 0;
+    if (failed || from == 0 || read.compare(0, tail, text_, from, tail) == 0) break;
+    from = 0;  // cut or replaced: read whole
+  }
+  std::fclose(in);
+  if (failed) {
+    text_.clear();
+    lines_.clear();
+    indexed_ = 0;
+    return Status::FromErrno(path_, EIO);
+  }
+  if (from == 0) {
+    text_ = std::move(read);
+    lines_.clear();
+    indexed_ = 0;
+  } else {
+    text_.append(read, tail, std::string::npos);
+  }
+  IndexNewLines();
+  return Status::Ok();
+}
+
+void LedgerView::Appended(std::string_view bytes) {
+  text_ += bytes;
+  IndexNewLines();
+}
+
+void LedgerView::IndexNewLines() {
+  const std::string_view text = text_;
+  for (size_t end; (end = text.find('\n', indexed_)) != std::string_view::npos;
+       indexed_ = end + 1) {
+    lines_.emplace(std::hash<std::string_view>{}(FirstField(text, indexed_, end)), indexed_);
+  }
 }
 
 std::string UtcTimeText() {
@@ -164,8 +276,8 @@ CatchUpDays DaysToCatchUp(std::optional<Date> lastDone, Date yesterday) {
   return days;
 }
 
-LockedTextFile::LockedTextFile(std::unique_ptr<OutputSink> sink, std::string path)
-    : sink_(std::move(sink)), path_(std::move(path)) {}
+LockedTextFile::LockedTextFile(std::unique_ptr<OutputSink> sink, std::shared_ptr<LedgerView> view)
+    : sink_(std::move(sink)), view_(std::move(view)) {}
 
 LockedTextFile::~LockedTextFile() {
   if (sink_) sink_->Close();
@@ -173,33 +285,36 @@ LockedTextFile::~LockedTextFile() {
 
 Status LockedTextFile::Open(const std::string& path, const RunState& state, Ui& ui,
                             std::unique_ptr<LockedTextFile>* file) {
+  std::shared_ptr<LedgerView> view;
+  return Open(path, state, ui, file, &view);
+}
+
+Status LockedTextFile::Open(const std::string& path, const RunState& state, Ui& ui,
+                            std::unique_ptr<LockedTextFile>* file,
+                            std::shared_ptr<LedgerView>* view) {
   std::unique_ptr<OutputSink> sink;
   Status s = FileSystemOutput().OpenForAppend(path, &sink);
   if (!s.ok()) return s;
   bool waited = false;
   s = LockOutputFile(*sink, path, state, ui, &waited);
   if (!s.ok()) return s;
-  std::unique_ptr<LockedTextFile> opened(new LockedTextFile(std::move(sink), path));
-  // Read through a handle of its own, from the start; the lock binds only runs that take it.
-  std::FILE* in = OpenFile(path, "rb");
-  if (!in) return Status::FromErrno(path, errno);
-  char chunk[64 << 10];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) opened->text_.append(chunk, n);
-  const bool failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (failed) return Status::FromErrno(path, EIO);
-  *file = std::move(opened);
+  if (!*view || (*view)->Path() != path) *view = std::make_shared<LedgerView>(path);
+  // Read through a handle of its own; the lock binds only runs that take it, so whatever
+  // another run appended before it let the file go is there to read.
+  s = (*view)->Look();
+  if (!s.ok()) return s;
+  file->reset(new LockedTextFile(std::move(sink), *view));
   return Status::Ok();
 }
 
 Status LockedTextFile::Append(std::string_view line) {
+  const std::string& text = view_->Text();
   std::string bytes;
-  if (!text_.empty() && text_.back() != '\n') bytes += '\n';
+  if (!text.empty() && text.back() != '\n') bytes += '\n';
   bytes += line;
   size_t written = 0;
   Status s = sink_->Write(bytes.data(), bytes.size(), &written);
-  text_ += bytes.substr(0, written);
+  view_->Appended(std::string_view(bytes).substr(0, written));
   return s;
 }
 
@@ -229,11 +344,10 @@ Status ConvertRecorded(RunState& state, Ui& ui, LoadResult* result) {
 
   std::unique_ptr<LockedTextFile> ledger;
   Status s = LockedTextFile::Open(state.Settings.DestDir + std::string(kLedgerFileName), state,
-                                  ui, &ledger);
+                                  ui, &ledger, &state.Ledger);
   if (!s.ok()) return s;
   if (!state.Switches.ForceMode) {
-    if (std::optional<LedgerEntry> done = FindLedgerEntry(ledger->Text(), hash, d.DataSize,
-                                                          output)) {
+    if (std::optional<LedgerEntry> done = ledger->View().Find(hash, d.DataSize, output)) {
       ++result->FilesSkipped;
       const std::string outputPath = OutputPath(state);
       ui.ShowNote(SkippedNote(outputPath, done->Time));

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "load/load_result.h"
 #include "platform/calendar.h"
@@ -81,20 +82,65 @@ struct CatchUpDays {
 };
 CatchUpDays DaysToCatchUp(std::optional<Date> lastDone, Date yesterday);
 
+// What a load has read of a text file of the destination folder (the ledger), kept from one
+// look to the next (RunState::Ledger): a look (LockedTextFile::Open) reads only the bytes
+// appended since the last one, by this run or by another, instead of the whole file, which
+// grows by a line a file. The lines are indexed by their first field, so that a look-up
+// reads only the lines of its hash.
+class LedgerView {
+ public:
+  explicit LedgerView(std::string path) : path_(std::move(path)) {}
+  LedgerView(const LedgerView&) = delete;
+  LedgerView& operator=(const LedgerView&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // The file's text as it stood at the last look, with what this run appended since.
+  const std::string& Text() const { return text_; }
+  // FindLedgerEntry over Text().
+  std::optional<LedgerEntry> Find(std::string_view hash, int64_t size,
+                                  std::string_view output) const;
+  // The bytes read from the file by all the looks so far.
+  int64_t BytesRead() const { return bytesRead_; }
+
+ private:
+  friend class LockedTextFile;
+  // Brings the text up to the file's end: reads from where the last look ended (and the few
+  // bytes before, to see that the file is still the one read then); a file that was cut or
+  // replaced meanwhile is read whole again.
+  Status Look();
+  // Bytes this run appended to the file (while it held it).
+  void Appended(std::string_view bytes);
+  // Indexes the lines that a line end completed since the last call.
+  void IndexNewLines();
+
+  std::string path_;
+  std::string text_;
+  int64_t bytesRead_ = 0;
+  size_t indexed_ = 0;  // where the first line not yet indexed begins
+  // Where each whole line begins, by the hash of its first field, in the order of the lines.
+  std::unordered_multimap<size_t, size_t> lines_;
+};
+
 // A text file of the destination folder (the ledger, the days done) taken for this run alone,
-// as an output file is, to be read whole and appended to. Always on the file system.
+// as an output file is, to be read and appended to. Always on the file system.
 class LockedTextFile {
  public:
   // Opens `path` for appending, created when missing, and takes it (LockOutputFile, so the
-  // wait is bounded as an output's), then reads it whole.
+  // wait is bounded as an output's), then reads it into `*view` (made afresh when it is null
+  // or of another file): whole the first time, afterwards only what was appended since.
+  static Status Open(const std::string& path, const RunState& state, Ui& ui,
+                     std::unique_ptr<LockedTextFile>* file,
+                     std::shared_ptr<LedgerView>* view);
+  // The same with a view of its own, read whole.
   static Status Open(const std::string& path, const RunState& state, Ui& ui,
                      std::unique_ptr<LockedTextFile>* file);
   ~LockedTextFile();
   LockedTextFile(const LockedTextFile&) = delete;
   LockedTextFile& operator=(const LockedTextFile&) = delete;
 
-  // The text as it stood when the file was taken.
-  const std::string& Text() const { return text_; }
+  // The text as it stood when the file was taken, with what was appended since.
+  const std::string& Text() const { return view_->Text(); }
+  const LedgerView& View() const { return *view_; }
   // Appends `line` (ended by LF); when the text does not end with a line end (a run ended in
   // the middle of its line), a line end goes first, so that the torn line stays alone.
   Status Append(std::string_view line);
@@ -102,11 +148,10 @@ class LockedTextFile {
   Status Close();
 
  private:
-  LockedTextFile(std::unique_ptr<OutputSink> sink, std::string path);
+  LockedTextFile(std::unique_ptr<OutputSink> sink, std::shared_ptr<LedgerView> view);
 
   std::unique_ptr<OutputSink> sink_;
-  std::string path_;
-  std::string text_;
+  std::shared_ptr<LedgerView> view_;
 };
 
 // Converts the file in DataBuffer (read by a load from DataPath) with ConvertBuffer. With the

@@ -1,6 +1,7 @@
 // Guards of a load, each undoing on every path what it set up: LoadGuard marks a load as
 // under way, so that a second load started from a window event during the first one is
-// refused, and clears a stop request left from before; BufferRelease frees DataBuffer;
+// refused, and clears a stop request left from before and what the load before read of the
+// ledger; BufferRelease frees DataBuffer;
 // MessageContext names the day and file the messages are about; BusyCursor shows the busy
 // cursor.
 #pragma once
@@ -19,6 +20,7 @@ class LoadGuard {
     if (acquired_) {
       state_.LoadRunning = true;
       state_.StopRequested = false;
+      state_.Ledger.reset();  // a ledger may be cut or removed by hand between loads
     }
   }
   ~LoadGuard() {

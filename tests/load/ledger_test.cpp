@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "support/ama_records.h"
 #include "support/output_text.h"
 #include "support/recording_ui.h"
+#include "support/silent_ui.h"
 #include "support/temp_dir.h"
 #include "support/test_run_state.h"
 
@@ -78,16 +81,83 @@ TEST(LedgerLineTest, LookUpByHashSizeAndOutput) {
        "daily.txt", "t"},
       {"an empty ledger", "", h1, 10, "daily.txt", std::nullopt},
   };
+  // The look-up over the text and the one of a load's view of the file, by its index.
+  testing::TempDir dir;
+  RunState state;
+  testing::SilentUi ui;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("ledger.tsv", c.text);
+    std::unique_ptr<LockedTextFile> file;
+    ASSERT_TRUE(LockedTextFile::Open(path, state, ui, &file).ok());
     std::optional<LedgerEntry> found = FindLedgerEntry(c.text, c.hash, c.size, c.output);
+    std::optional<LedgerEntry> viewed = file->View().Find(c.hash, c.size, c.output);
     ASSERT_EQ(found.has_value(), c.time.has_value());
+    ASSERT_EQ(viewed.has_value(), c.time.has_value());
     if (found) {
       EXPECT_EQ(found->Time, *c.time);
+      EXPECT_EQ(viewed->Time, *c.time);
     }
   }
   // Where names ignore letter case, so does the look-up of the output.
   EXPECT_EQ(FindLedgerEntry(text, h1, 10, "DAILY.TXT").has_value(), kPathsIgnoreCase);
+}
+
+// The ledger was read whole for every file a load looked up, so a day of many files read a
+// big ledger as many times. A load's view reads what was appended since its last look, by
+// this run or another; a ledger cut or replaced by hand meanwhile is read whole again.
+TEST(LedgerViewTest, EachLookReadsWhatWasAppendedSince) {
+  testing::TempDir dir;
+  RunState state;
+  testing::SilentUi ui;
+  auto line = [](int i) {
+    char hash[40];
+    std::snprintf(hash, sizeof hash, "%032d", i);
+    return LedgerLine({hash, i, "out.txt", "2026-01-06T02:00:05Z", "/ama/f.ama"});
+  };
+  auto hash = [&](int i) { return line(i).substr(0, 32); };
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += line(i);
+  const std::string path = dir.Write("ledger.tsv", text);
+  std::shared_ptr<LedgerView> view;
+  auto look = [&] {
+    std::unique_ptr<LockedTextFile> file;
+    EXPECT_TRUE(LockedTextFile::Open(path, state, ui, &file, &view).ok());
+    return file;
+  };
+
+  EXPECT_TRUE(look()->Append(line(1000)).ok());  // this run's line
+  EXPECT_EQ(view->BytesRead(), static_cast<int64_t>(text.size()));
+  text += line(1000);
+  // Another run's line, appended while this run let the file go.
+  std::unique_ptr<OutputSink> other;
+  ASSERT_TRUE(FileSystemOutput().OpenForAppend(path, &other).ok());
+  size_t written = 0;
+  ASSERT_TRUE(other->Write(line(1001).data(), line(1001).size(), &written).ok());
+  ASSERT_TRUE(other->Close().ok());
+  text += line(1001);
+
+  const int64_t before = view->BytesRead();
+  look();
+  EXPECT_EQ(view->Text(), text);
+  // What was appended, and a few bytes before it to see that the file is the same one.
+  EXPECT_LT(view->BytesRead() - before, static_cast<int64_t>(line(1001).size() + 100));
+  for (int i : {0, 500, 1000, 1001}) EXPECT_TRUE(view->Find(hash(i), i, "out.txt")) << i;
+
+  // Cut by hand, then replaced by a file of the same size.
+  text.resize(text.size() / 2);
+  text.resize(text.rfind('\n') + 1);
+  dir.Write("ledger.tsv", text);
+  look();
+  EXPECT_EQ(view->Text(), text);
+  EXPECT_FALSE(view->Find(hash(1001), 1001, "out.txt"));
+  std::string replaced = text;
+  replaced.replace(0, line(0).size(), line(1001));
+  replaced.replace(replaced.size() - line(0).size(), line(0).size(), line(1001));
+  dir.Write("ledger.tsv", replaced);
+  look();
+  EXPECT_EQ(view->Text(), replaced);
+  EXPECT_TRUE(view->Find(hash(1001), 1001, "out.txt"));
 }
 
 TEST(LastDayDoneTest, LatestWholeLine) {
@@ -316,6 +386,31 @@ TEST_F(LedgerLoadTest, FileCutShortIsTakenOutAndConvertedWholeAgain) {
                       NotTakenOutMessage(path + ": " + std::strerror(EIO), 2)),
             stuckUi.Messages.end())
       << ::testing::PrintToString(stuckUi.Messages);
+}
+
+// A day of many files read a big ledger whole for each of them; the load reads it about once.
+TEST_F(LedgerLoadTest, ADayReadsTheLedgerAboutOnce) {
+  std::string earlier;
+  for (int i = 0; i < 2000; ++i) {
+    char hash[40];
+    std::snprintf(hash, sizeof hash, "%032d", i);
+    earlier += LedgerLine({hash, 16, "05032006_1.txt", "2026-01-06T02:00:05Z", "/ama/old.ama"});
+  }
+  dir.Write("out/" + std::string(kLedgerFileName), earlier);
+  constexpr int kFiles = 20;
+  for (int i = 0; i < kFiles; ++i)
+    Ama('f' + std::to_string(i) + "_20060305.ama",
+        HeadOnlyRecords(1, static_cast<uint32_t>(i + 1)));
+  for (int run = 0; run < 2; ++run) {  // converting each file, then skipping each
+    SCOPED_TRACE(run);
+    LoadResult result = AmaLoadAll(state, ui);
+    ASSERT_TRUE(result.Error.ok()) << result.Error.message();
+    EXPECT_EQ(run == 0 ? result.FilesConverted : result.FilesSkipped, kFiles);
+    ASSERT_NE(state.Ledger, nullptr);
+    EXPECT_LT(state.Ledger->BytesRead(), 2 * static_cast<int64_t>(earlier.size()));
+  }
+  EXPECT_EQ(LedgerLines().size(), 2000u + kFiles);
+  EXPECT_EQ(LineIndexes(Out("05032006_1.txt")).size(), size_t{kFiles});
 }
 
 // A ledger that cannot be written ends the load like an output that cannot be opened.
