@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/calendar.h"
+#include "platform/files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -43,6 +44,14 @@ class CliFixture : public ::testing::Test {
     dir.Write("ama/" + name, bytes);
   }
   std::string Out(const std::string& name) const { return dir.Read("out/" + name); }
+  // A folder given with "-s" or "-d", as the program uses it: lower-cased where names ignore
+  // letter case.
+  static std::string AsSwitchGivesIt(std::string folder) {
+    if (kPathsIgnoreCase)
+      for (char& c : folder)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folder;
+  }
   // YYYYMMDD, as a day's files carry it in their names.
   static std::string DayText(Date d) {
     char text[16];

@@ -26,16 +26,6 @@ using testing::ProgramRun;
 using testing::RunProgram;
 using Lines = std::vector<std::string>;
 
-// A folder given with "-s" or "-d", as the program uses it: lower-cased where folder names
-// ignore letter case.
-std::string AsUsed(std::string folder) {
-  if (kPathsIgnoreCase) {
-    for (char& c : folder)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folder;
-}
-
 // The programs run in the C locale.
 class CliTest : public testing::CliFixture {
  protected:
@@ -247,7 +237,7 @@ TEST_F(CliTest, UnwritableDestinationLosesNothing) {
   dir.Write("file", "x");
   ProgramRun run = Run({"--date", "2006-03-05", "-d", dir.Prefix() + "file/"});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find(AsUsed(dir.Prefix() + "file/05032006_1.txt")), std::string::npos)
+  EXPECT_NE(run.err.find(AsSwitchGivesIt(dir.Prefix() + "file/05032006_1.txt")), std::string::npos)
       << run.err;
   EXPECT_EQ(Out("05032006_1.txt"), before);
   EXPECT_EQ(dir.Read("Sorvel.ini"), settings);  // "-d" lives only in the run

@@ -30,14 +30,6 @@ using testing::LfLines;
 using testing::LineIndexes;
 using Lines = std::vector<std::string>;
 
-// A folder given with "-s" or "-d" is lower-cased where names ignore letter case.
-std::string AsSwitchGivesIt(std::string folder) {
-  if (kPathsIgnoreCase)
-    for (char& c : folder)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folder;
-}
-
 #ifdef _WIN32
 const std::string kSeparatorText = "\\";
 #else
