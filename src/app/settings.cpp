@@ -54,6 +54,9 @@ constexpr std::string_view kNoUserFolder =
 constexpr std::string_view kNoUserFolder =
     ": no folder for the user's settings (the environment sets neither XDG_CONFIG_HOME nor HOME)";
 #endif
+// After the system's text of a settings file that was missing and could not be made.
+constexpr std::string_view kNotMadeWithDefaults =
+    " (the settings file is not there, and it could not be made with the default settings)";
 
 // Saves the grid and loads it again; an error is shown in the error box. While the shared
 // settings are in force and this process may not write them, the user's own file takes
@@ -291,7 +294,14 @@ bool LoadStartupSettings(RunState& state, SettingsGrid* grid, Ui& ui,
     if (inUserFolder) CreateFolders(FolderOf(settings.SettingsPath));
     *grid = DefaultSettings(settings.DefaultDestDir);
     Status s = SaveSettings(settings.SettingsPath, *grid);
-    if (s.ok()) s = LoadSettings(settings.SettingsPath, grid);
+    if (!s.ok()) {
+      // The system's text alone ("Permission denied") would not say that the file is missing,
+      // which is what a mistyped --settings most often means.
+      grid->Lines.clear();
+      ui.ShowError(s.message() + std::string(kNotMadeWithDefaults));
+      return false;
+    }
+    s = LoadSettings(settings.SettingsPath, grid);
     if (!s.ok()) {
       grid->Lines.clear();
       ui.ShowError(s.message());

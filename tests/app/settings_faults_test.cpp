@@ -277,6 +277,26 @@ TEST_F(SettingsFaultTest, FilesTheUserMayNotWriteOrReadAreLeftAsTheyWere) {
   }
 }
 
+// A settings file that is not there, in a folder its user may not write (a mistyped
+// --settings): the system's text alone said "Permission denied", as if the file were there.
+TEST_F(SettingsFaultTest, AMissingFileThatCannotBeMadeIsSaidToBeMissing) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string path = dir.Prefix() + "nothere.ini";
+  const std::string outcome = AsNobody([&] {
+    RunState s;
+    s.Settings.ExeDir = dir.Prefix();
+    s.Settings.SettingsPath = path;
+    SettingsGrid grid;
+    testing::RecordingUi u;
+    if (!LoadStartupSettings(s, &grid, u)) return "not loaded: " + u.Errors.at(0);
+    return std::string("loaded");
+  });
+  EXPECT_EQ(outcome, "not loaded: " + path + ": " + std::strerror(EACCES) +
+                         " (the settings file is not there, and it could not be made with the "
+                         "default settings)");
+  EXPECT_TRUE(NamesIn(dir.path()).empty());
+}
+
 // The shared settings are read by a user who may not write them. His first save used to be
 // refused (or, beside and renamed, to replace them); it makes his own file instead, which
 // is his settings file from then on, and the shared file stays as it was.
