@@ -132,6 +132,19 @@ constexpr auto kEventInterval = std::chrono::milliseconds(10);
 
 size_t MaxLineBytes(size_t nullTextSize) { return MaxLineFieldBytes(nullTextSize) + 2; }
 
+// The writer (holding `lock`) waits for the workers' progress; after kEventInterval without
+// any it lets the window handle its events, the lock let go meanwhile.
+void WriterWaits(Job& job, std::unique_lock<std::mutex>& lock, Ui& ui) {
+  job.WriterWaits = true;
+  const bool timedOut = job.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout;
+  job.WriterWaits = false;
+  if (timedOut) {
+    lock.unlock();
+    ui.ProcessDueEvents();
+    lock.lock();
+  }
+}
+
 Chunk& SlotOf(std::vector<std::unique_ptr<Chunk>>& ring, const Job& job, uint64_t seq) {
   return *ring[seq % job.Slots];
 }
@@ -471,14 +484,7 @@ Status FilesInFlight::Take(size_t i, Ui& ui, std::shared_ptr<uint8_t[]>* data, i
   }
   while (f.Read != FileWork::ReadState::kRead) {
     if (HasWork(job)) pool_.Wake.notify_one();
-    job.WriterWaits = true;
-    const bool timedOut = job.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout;
-    job.WriterWaits = false;
-    if (timedOut) {
-      lock.unlock();
-      ui.ProcessDueEvents();
-      lock.lock();
-    }
+    WriterWaits(job, lock, ui);
   }
   *data = f.Data;
   *got = f.Size;
@@ -512,15 +518,8 @@ Chunk* FilesInFlight::Next(uint64_t seq, size_t file, Ui& ui, const bool* stopRe
       continue;
     }
     if (HasWork(job)) pool_.Wake.notify_one();
-    job.WriterWaits = true;
     job.WriterNeeds = seq;
-    const bool timedOut = job.Progress.wait_for(lock, kEventInterval) == std::cv_status::timeout;
-    job.WriterWaits = false;
-    if (timedOut) {
-      lock.unlock();
-      ui.ProcessDueEvents();
-      lock.lock();
-    }
+    WriterWaits(job, lock, ui);
   }
 }
 

@@ -7,7 +7,8 @@
 //   Threads   how many threads a conversion runs on, and the threads and files it keeps
 //   Seams     the platform behind a run: where output files open, today's date, the report and
 //             the output's buffer size
-// Beside the groups stand the load guard (LoadRunning) and a front end's stop request.
+// Beside the groups stand the load guard (LoadRunning), a front end's stop request and the
+// load's view of the --once ledger.
 // State that lives only inside one conversion run (the open output file, the report's figures,
 // the checksum sums of a record) is local to that run, not kept here.
 #pragma once

@@ -236,6 +236,25 @@ TEST_F(SettingsFaultTest, SaveKeepsTheOwnerAndModeOfTheFile) {
   }
 }
 
+// As nobody: loads the settings file `path` with ExeDir the test's folder, then saves it with
+// a NULL text; says how far it came and the first error.
+std::string LoadAndSaveAsNobody(const std::string& path) {
+  return AsNobody([&] {
+    RunState s;
+    s.Settings.ExeDir = FolderOf(path);
+    s.Settings.SettingsPath = path;
+    SettingsGrid grid;
+    testing::RecordingUi u;
+    if (!LoadStartupSettings(s, &grid, u)) return "not loaded: " + u.Errors.at(0);
+    grid.SetValueText(kNullTextRow, "NULL");
+    if (!SaveAndApplySettings(s, &grid, u)) {
+      return "loaded; not saved: " + u.Errors.at(0) +
+             (s.Settings.NullText.empty() ? "" : "; applied");
+    }
+    return std::string("saved");
+  });
+}
+
 // A file its user may not write, in a folder he may: the save used to write beside it and
 // rename over it, which the folder allows, so a read-only file was replaced. It is refused
 // with the system's text, and the file keeps its text and its owner. A file he may not read
@@ -256,21 +275,7 @@ TEST_F(SettingsFaultTest, FilesTheUserMayNotWriteOrReadAreLeftAsTheyWere) {
     SCOPED_TRACE(c.name);
     dir.Write("Sorvel.ini", kOldSettings);
     SetOwner(path, Owner{0, 0, c.mode});
-    const std::string outcome = AsNobody([&] {
-      RunState s;
-      s.Settings.ExeDir = dir.Prefix();
-      s.Settings.SettingsPath = path;
-      SettingsGrid grid;
-      testing::RecordingUi u;
-      if (!LoadStartupSettings(s, &grid, u)) return "not loaded: " + u.Errors.at(0);
-      grid.SetValueText(kNullTextRow, "NULL");
-      if (!SaveAndApplySettings(s, &grid, u)) {
-        return "loaded; not saved: " + u.Errors.at(0) +
-               (s.Settings.NullText.empty() ? "" : "; applied");
-      }
-      return std::string("saved");
-    });
-    EXPECT_EQ(outcome, c.expected);
+    EXPECT_EQ(LoadAndSaveAsNobody(path), c.expected);
     EXPECT_EQ(dir.Read("Sorvel.ini"), kOldSettings);
     EXPECT_EQ(OwnerOf(path), OwnerText(Owner{0, 0, c.mode}));
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"Sorvel.ini"});
@@ -282,16 +287,7 @@ TEST_F(SettingsFaultTest, FilesTheUserMayNotWriteOrReadAreLeftAsTheyWere) {
 TEST_F(SettingsFaultTest, AMissingFileThatCannotBeMadeIsSaidToBeMissing) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string path = dir.Prefix() + "nothere.ini";
-  const std::string outcome = AsNobody([&] {
-    RunState s;
-    s.Settings.ExeDir = dir.Prefix();
-    s.Settings.SettingsPath = path;
-    SettingsGrid grid;
-    testing::RecordingUi u;
-    if (!LoadStartupSettings(s, &grid, u)) return "not loaded: " + u.Errors.at(0);
-    return std::string("loaded");
-  });
-  EXPECT_EQ(outcome, "not loaded: " + path + ": " + std::strerror(EACCES) +
+  EXPECT_EQ(LoadAndSaveAsNobody(path), "not loaded: " + path + ": " + std::strerror(EACCES) +
                          " (the settings file is not there, and it could not be made with the "
                          "default settings)");
   EXPECT_TRUE(NamesIn(dir.path()).empty());
