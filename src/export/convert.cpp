@@ -246,7 +246,8 @@ Status ConvertBuffer(RunState& state, Ui& ui) {
       // no other run's lines stand behind.
       const int64_t lines = state.Counting.LineCounter - firstLine;
       if (Status cut = output->Truncate(output->InitialSize()); !cut.ok()) {
-        ui.ShowMessage(NotTakenOutMessage(cut.message(), lines));
+        // Without a whole line of this file in the output, none is written twice.
+        if (lines > 0) ui.ShowMessage(NotTakenOutMessage(cut.message(), lines));
       } else if (lines > 0) {
         state.Counting.LineCounter = firstLine;
         ui.ShowNote(TakenOutNote(outputPath, lines));

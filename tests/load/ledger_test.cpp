@@ -386,6 +386,12 @@ TEST_F(LedgerLoadTest, FileCutShortIsTakenOutAndConvertedWholeAgain) {
                       NotTakenOutMessage(path + ": " + std::strerror(EIO), 2)),
             stuckUi.Messages.end())
       << ::testing::PrintToString(stuckUi.Messages);
+  // c met the full disk at its first line: it had no line to take out, and none is written
+  // twice.
+  EXPECT_EQ(std::find(stuckUi.Messages.begin(), stuckUi.Messages.end(),
+                      NotTakenOutMessage(path + ": " + std::strerror(EIO), 0)),
+            stuckUi.Messages.end())
+      << ::testing::PrintToString(stuckUi.Messages);
 }
 
 // A day of many files read a big ledger whole for each of them; the load reads it about once.
