@@ -111,11 +111,15 @@ tarvik::Status EndTornLastLine(const std::string& path, tarvik::OutputSink& sink
 // "/", "/srv/ama" looks for /srv/ama*.ama in /srv and "-d /srv/out" writes /srv/out05012026_1.txt.
 // That stands, as it is what they mean, but a prefix that names a folder is nearly always a
 // slip, and the morning after it is too late to see it.
-void NoteFolderPrefixes(const tarvik::SettingsInForce& settings, tarvik::cli::ConsoleUi& ui) {
+// `amaFolderUsed`: false for --file, which reads the file it names, not the AMA folder.
+void NoteFolderPrefixes(const tarvik::SettingsInForce& settings, bool amaFolderUsed,
+                        tarvik::cli::ConsoleUi& ui) {
   const std::pair<const char*, const std::string*> folders[] = {
-      {"the AMA folder", &settings.AmaDir}, {"the destination folder", &settings.DestDir}};
+      {"the AMA folder", amaFolderUsed ? &settings.AmaDir : nullptr},
+      {"the destination folder", &settings.DestDir}};
   for (const auto& [what, folder] : folders) {
-    if (folder->empty() || tarvik::IsPathSeparator(folder->back()) || !tarvik::IsFolder(*folder)) {
+    if (!folder || folder->empty() || tarvik::IsPathSeparator(folder->back()) ||
+        !tarvik::IsFolder(*folder)) {
       continue;
     }
 #ifdef _WIN32
@@ -192,7 +196,7 @@ int Run(int argc, char** argv) {
   }
   tarvik::ClearSwitches(state);
   tarvik::ParseCommandLine(options.Switches, state);
-  NoteFolderPrefixes(state.Settings, ui);
+  NoteFolderPrefixes(state.Settings, !options.File, ui);
   state.Switches.LockWaitSeconds = options.WaitSeconds;
   state.Switches.OnceMode = options.Once || options.Force;
   state.Switches.ForceMode = options.Force;

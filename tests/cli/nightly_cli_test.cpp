@@ -368,6 +368,11 @@ TEST_F(NightlyCliTest, FolderWithoutItsSeparatorIsNoted) {
   EXPECT_EQ(source.err.rfind("tarvik-cli: the AMA folder \"", 0), 0u) << source.err;
   EXPECT_NE(source.err.find("ama\" names a folder but does not end with"), std::string::npos)
       << source.err;
+  // --file reads the file it names: the AMA folder plays no part, and is not noted.
+  testing::ProgramRun file =
+      Run({"--file", dir.Prefix() + "ama/a20060305.ama", "-s", ama, "-d", out + kSeparatorText});
+  EXPECT_EQ(file.exitCode, 0) << file.err;
+  EXPECT_EQ(file.err, "");
 
   // A folder given whole, and a prefix that names no folder, are taken as they are, unnoted.
   for (const std::string& folder : {out + kSeparatorText, dir.Prefix() + "out/day-"}) {
