@@ -143,18 +143,6 @@ constexpr size_t kSeenTail = 64;
 
 }  // namespace
 
-std::optional<LedgerEntry> FindLedgerEntry(std::string_view text, std::string_view hash,
-                                           int64_t size, std::string_view output) {
-  const LedgerKey key(hash, size, output);
-  // Only lines that begin with the hash can be the one: found by a search for it, not by
-  // splitting every line of a ledger that grows by a line a file.
-  for (size_t at = text.find(hash); at != std::string_view::npos; at = text.find(hash, at + 1)) {
-    if (at > 0 && text[at - 1] != '\n') continue;
-    if (std::optional<LedgerEntry> entry = EntryAt(text, at, key)) return entry;
-  }
-  return std::nullopt;
-}
-
 std::optional<LedgerEntry> LedgerView::Find(std::string_view hash, int64_t size,
                                             std::string_view output) const {
   const LedgerKey key(hash, size, output);

@@ -60,11 +60,6 @@ struct LedgerEntry {
 // The line of `entry`, ended by LF.
 std::string LedgerLine(const LedgerEntry& entry);
 
-// The first line of a ledger's `text` that shows a file of `hash` and `size` converted into
-// `output` (letter case ignored where the file system ignores it), or nothing.
-std::optional<LedgerEntry> FindLedgerEntry(std::string_view text, std::string_view hash,
-                                           int64_t size, std::string_view output);
-
 // The time now, UTC: 2026-01-06T02:00:05Z.
 std::string UtcTimeText();
 
@@ -96,7 +91,8 @@ class LedgerView {
   const std::string& Path() const { return path_; }
   // The file's text as it stood at the last look, with what this run appended since.
   const std::string& Text() const { return text_; }
-  // FindLedgerEntry over Text().
+  // The first line of Text() that shows a file of `hash` and `size` converted into `output`
+  // (letter case ignored where the file system ignores it), or nothing.
   std::optional<LedgerEntry> Find(std::string_view hash, int64_t size,
                                   std::string_view output) const;
   // The bytes read from the file by all the looks so far.

@@ -81,7 +81,7 @@ TEST(LedgerLineTest, LookUpByHashSizeAndOutput) {
        "daily.txt", "t"},
       {"an empty ledger", "", h1, 10, "daily.txt", std::nullopt},
   };
-  // The look-up over the text and the one of a load's view of the file, by its index.
+  // The look-up of a load's view of the file, by its index.
   testing::TempDir dir;
   RunState state;
   testing::SilentUi ui;
@@ -90,17 +90,17 @@ TEST(LedgerLineTest, LookUpByHashSizeAndOutput) {
     const std::string path = dir.Write("ledger.tsv", c.text);
     std::unique_ptr<LockedTextFile> file;
     ASSERT_TRUE(LockedTextFile::Open(path, state, ui, &file).ok());
-    std::optional<LedgerEntry> found = FindLedgerEntry(c.text, c.hash, c.size, c.output);
-    std::optional<LedgerEntry> viewed = file->View().Find(c.hash, c.size, c.output);
+    std::optional<LedgerEntry> found = file->View().Find(c.hash, c.size, c.output);
     ASSERT_EQ(found.has_value(), c.time.has_value());
-    ASSERT_EQ(viewed.has_value(), c.time.has_value());
     if (found) {
       EXPECT_EQ(found->Time, *c.time);
-      EXPECT_EQ(viewed->Time, *c.time);
     }
   }
   // Where names ignore letter case, so does the look-up of the output.
-  EXPECT_EQ(FindLedgerEntry(text, h1, 10, "DAILY.TXT").has_value(), kPathsIgnoreCase);
+  const std::string path = dir.Write("ledger.tsv", text);
+  std::unique_ptr<LockedTextFile> file;
+  ASSERT_TRUE(LockedTextFile::Open(path, state, ui, &file).ok());
+  EXPECT_EQ(file->View().Find(h1, 10, "DAILY.TXT").has_value(), kPathsIgnoreCase);
 }
 
 // The ledger was read whole for every file a load looked up, so a day of many files read a
